@@ -1,0 +1,74 @@
+# Warnings stay private to our own targets.
+function(qor_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+endfunction()
+
+# qor_library(name SOURCES ... LIBS ...): one library per layer, alias qor::<name>.
+function(qor_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+  set(cpp ${ARG_SOURCES})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(qor_${name} STATIC ${ARG_SOURCES})
+  add_library(qor::${name} ALIAS qor_${name})
+  target_include_directories(qor_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(qor_${name} PUBLIC ${ARG_LIBS})
+  qor_warnings(qor_${name})
+endfunction()
+
+# Environment every test runs in: no display, and no dependence on the
+# machine's zone, locale or home folder.
+set(QOR_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "TZ=UTC"
+  "LANG=C.UTF-8"
+  "LC_ALL=C.UTF-8"
+  "ASAN_OPTIONS=detect_leaks=0"
+  "UBSAN_OPTIONS=print_stacktrace=1"
+  "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
+)
+
+# qor_add_test(name SOURCES ... LIBS ... [ENV ...]): a GoogleTest executable whose
+# cases are discovered when CTest runs, so a broken test binary never stops the build.
+function(qor_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor::testsupport GTest::gtest GTest::gmock)
+  qor_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${QOR_TEST_ENV};${ARG_ENV}" TIMEOUT 120)
+endfunction()
+
+# qor_add_benchmark(name SOURCES ... LIBS ...)
+function(qor_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  qor_warnings(${name})
+endfunction()
+
+# qor_layer(name DIR dir LIBS ...): a layer library made of every .cpp under dir,
+# so adding a file to a layer needs no edit here.
+function(qor_layer name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+  qor_library(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+endfunction()
+
+# qor_test_dir(LIBS ...): one test executable for the *_test.cpp files of the
+# current test folder, named after the folder (tests/database/engine -> database_engine_test).
+function(qor_test_dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "${rel}")
+  qor_add_test(${name}_test SOURCES ${sources} LIBS ${ARG_LIBS} ENV ${ARG_ENV})
+endfunction()

@@ -1,0 +1,202 @@
+#include "automation/Variant.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "automation/Error.h"
+
+namespace qor::automation {
+namespace {
+
+[[noreturn]] void fail(std::int32_t number) { throw Error::standard(number); }
+
+std::string trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool iequals(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return i == a.size() && b[i] == 0;
+}
+
+std::string two(int v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM[:SS]" or "HH:MM[:SS]".
+bool parseIsoDate(const std::string& text, Date& out) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char sep = 0;
+    int n = 0;
+    const char* c = text.c_str();
+    if (std::sscanf(c, "%4d-%2d-%2d%n", &y, &mo, &d, &n) == 3 && n == 10) {
+        const char* rest = c + n;
+        if (*rest == 0) {
+            try { out = Date::fromParts(y, mo, d); } catch (const Error&) { return false; }
+            return true;
+        }
+        sep = *rest;
+        if (sep != ' ' && sep != 'T') return false;
+        int m = 0;
+        const int got = std::sscanf(rest + 1, "%2d:%2d%n:%2d%n", &h, &mi, &m, &s, &m);
+        if (got < 2 || rest[1 + m] != 0) return false;
+        try { out = Date::fromParts(y, mo, d, h, mi, got == 3 ? s : 0); } catch (const Error&) { return false; }
+        return true;
+    }
+    int m = 0;
+    const int got = std::sscanf(c, "%2d:%2d%n:%2d%n", &h, &mi, &m, &s, &m);
+    if (got >= 2 && c[m] == 0 && h < 24 && mi < 60 && s < 60 && h >= 0 && mi >= 0 && s >= 0) {
+        out = Date((h * 3600.0 + mi * 60.0 + (got == 3 ? s : 0)) / 86400.0);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* varTypeName(VarType type) {
+    switch (type) {
+    case VarType::Empty: return "Empty";
+    case VarType::Null: return "Null";
+    case VarType::Boolean: return "Boolean";
+    case VarType::Integer: return "Integer";
+    case VarType::Long: return "Long";
+    case VarType::Double: return "Double";
+    case VarType::Date: return "Date";
+    case VarType::String: return "String";
+    }
+    return "?";
+}
+
+std::int64_t roundHalfEven(double value, std::int64_t low, std::int64_t high) {
+    if (!std::isfinite(value)) fail(errc::Overflow);
+    const double r = std::nearbyint(value);  // default rounding mode is to nearest, ties to even
+    if (r < static_cast<double>(low) || r > static_cast<double>(high)) fail(errc::Overflow);
+    return static_cast<std::int64_t>(r);
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    const std::string t = trim(text);
+    if (t.empty()) return false;
+    // Only decimal notation: strtod would also take "inf", "nan" and hex floats.
+    for (char ch : t)
+        if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
+            return false;
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size();
+}
+
+std::string formatNumber(double value) {
+    char buf[64];
+    for (int precision = 1; precision <= 15; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*G", precision, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    std::string s = buf;
+    // Automation writes "1E+20", not "1E+020"; %G already does, but drops nothing else.
+    return s;
+}
+
+std::string Variant::toText() const {
+    switch (type()) {
+    case VarType::Empty: return {};
+    case VarType::Null: fail(errc::InvalidUseOfNull);
+    case VarType::Boolean: return std::get<Bool>(value_).value ? "True" : "False";
+    case VarType::Integer: return std::to_string(std::get<std::int16_t>(value_));
+    case VarType::Long: return std::to_string(std::get<std::int32_t>(value_));
+    case VarType::Double: return formatNumber(std::get<double>(value_));
+    case VarType::Date: {
+        const Date d = std::get<Date>(value_);
+        const DateParts p = d.parts();
+        const std::string date = std::to_string(p.year) + "-" + two(p.month) + "-" + two(p.day);
+        const std::string time = two(p.hour) + ":" + two(p.minute) + ":" + two(p.second);
+        const bool hasTime = p.hour || p.minute || p.second;
+        const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
+        if (dayZero && hasTime) return time;
+        return hasTime ? date + " " + time : date;
+    }
+    case VarType::String: return std::get<std::string>(value_);
+    }
+    return {};
+}
+
+double Variant::toDouble() const {
+    switch (type()) {
+    case VarType::Empty: return 0.0;
+    case VarType::Null: fail(errc::InvalidUseOfNull);
+    case VarType::Boolean: return std::get<Bool>(value_).value ? -1.0 : 0.0;
+    case VarType::Integer: return std::get<std::int16_t>(value_);
+    case VarType::Long: return std::get<std::int32_t>(value_);
+    case VarType::Double: return std::get<double>(value_);
+    case VarType::Date: return std::get<Date>(value_).serial();
+    case VarType::String: {
+        double d = 0;
+        const std::string& s = std::get<std::string>(value_);
+        if (parseNumber(s, d)) return d;
+        if (iequals(trim(s), "True")) return -1.0;
+        if (iequals(trim(s), "False")) return 0.0;
+        Date date;
+        if (parseIsoDate(trim(s), date)) return date.serial();
+        fail(errc::TypeMismatch);
+    }
+    }
+    return 0.0;
+}
+
+std::int32_t Variant::toLong() const {
+    if (type() == VarType::Long) return std::get<std::int32_t>(value_);
+    return static_cast<std::int32_t>(
+        roundHalfEven(toDouble(), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int16_t Variant::toInteger() const {
+    if (type() == VarType::Integer) return std::get<std::int16_t>(value_);
+    return static_cast<std::int16_t>(
+        roundHalfEven(toDouble(), std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+}
+
+bool Variant::toBoolean() const {
+    if (type() == VarType::Boolean) return std::get<Bool>(value_).value;
+    return toDouble() != 0.0;
+}
+
+Date Variant::toDate() const {
+    switch (type()) {
+    case VarType::Date: return std::get<Date>(value_);
+    case VarType::String: {
+        Date d;
+        if (parseIsoDate(trim(std::get<std::string>(value_)), d)) return d;
+        double n = 0;
+        if (parseNumber(std::get<std::string>(value_), n)) return Date(n);
+        fail(errc::TypeMismatch);
+    }
+    default: {
+        const double serial = toDouble();
+        // The Automation range: 1 January 100 to 31 December 9999.
+        if (serial < -657434.0 || serial >= 2958466.0) fail(errc::Overflow);
+        return Date(serial);
+    }
+    }
+}
+
+std::string Variant::describe() const {
+    switch (type()) {
+    case VarType::Empty: return "Empty";
+    case VarType::Null: return "Null";
+    case VarType::String: return "String(\"" + asString() + "\")";
+    default: return std::string(varTypeName(type())) + "(" + toText() + ")";
+    }
+}
+
+}  // namespace qor::automation

@@ -1,0 +1,139 @@
+#pragma once
+// The database engine the library's files are read through: databases of
+// tables and stored queries, opened with a password, and navigable recordsets.
+// Numbers of the errors it throws (automation::Error) are the engine's own.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/Variant.h"
+
+namespace qor::database::engine {
+
+namespace err {
+inline constexpr std::int32_t NoCurrentRecord = 3021;     // "No current record."
+inline constexpr std::int32_t FileNotFound = 3024;        // "Could not find file '<path>'."
+inline constexpr std::int32_t NotValidPassword = 3031;    // "Not a valid password."
+inline constexpr std::int32_t TooFewParameters = 3061;    // "Too few parameters. Expected <n>."
+inline constexpr std::int32_t ItemNotFound = 3265;        // "Item not found in this collection."
+inline constexpr std::int32_t UnrecognizedFormat = 3343;  // "Unrecognized database format '<path>'."
+inline constexpr std::int32_t ObjectClosed = 3420;        // "Object invalid or no longer set."
+inline constexpr std::int32_t SyntaxError = 3075;         // syntax error in an expression or query
+inline constexpr std::int32_t NoPermission = 3051;        // the file cannot be opened for lack of rights
+}  // namespace err
+
+enum class RecordsetType { Table = 1, Dynaset = 2, Snapshot = 4 };
+
+class Recordset;
+class QueryDef;
+
+struct Parameter {
+    std::string name;
+    std::string type;  // as declared: "DATETIME", "LONG", "TEXT", ...
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+
+    virtual std::shared_ptr<Recordset> openRecordset(const std::string& sql,
+                                                     RecordsetType type = RecordsetType::Dynaset) = 0;
+    // Runs a statement that returns no rows (CREATE, INSERT, UPDATE, DELETE, ...).
+    virtual void execute(const std::string& sql) = 0;
+
+    // Stored queries, looked up without regard to letter case; a missing name is 3265.
+    virtual std::shared_ptr<QueryDef> queryDef(const std::string& name) = 0;
+    virtual std::vector<std::string> queryDefNames() = 0;
+    // Creates or replaces.
+    virtual std::shared_ptr<QueryDef> createQueryDef(const std::string& name, const std::string& sql) = 0;
+    virtual std::vector<std::string> tableNames() = 0;
+
+    virtual const std::string& path() const = 0;
+    virtual bool isOpen() const = 0;
+    // Closing twice is 3420.
+    virtual void close() = 0;
+};
+
+class QueryDef {
+public:
+    virtual ~QueryDef() = default;
+    virtual const std::string& name() const = 0;
+    virtual const std::string& sql() const = 0;
+    virtual std::vector<Parameter> parameters() const = 0;
+    // A parameter that the query does not declare is 3265.
+    virtual void setParameter(const std::string& name, const automation::Variant& value) = 0;
+    virtual automation::Variant parameter(const std::string& name) const = 0;
+    // A declared parameter left without a value is 3061.
+    virtual std::shared_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset) = 0;
+};
+
+// A dynaset: all rows of the result in the query's order, navigable both ways.
+// The cursor is 0-based; -1 means no current record (before the first, after
+// the last, or an empty set).
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+
+    virtual std::int32_t recordCount() const = 0;
+    virtual std::int32_t absolutePosition() const = 0;
+    virtual void setAbsolutePosition(std::int32_t position) = 0;  // out of range: 3001-style error
+    virtual bool bof() const = 0;
+    virtual bool eof() const = 0;
+
+    // Find* with a criterion such as "gmtdate>=#12/20/2026#", "selected=TRUE" or
+    // "orderid=5" (the engine's expression dialect). On no match, noMatch() is
+    // true and the cursor stays where it was.
+    virtual void findFirst(const std::string& criterion) = 0;
+    virtual void findNext(const std::string& criterion) = 0;
+    virtual void findPrevious(const std::string& criterion) = 0;
+    virtual void findLast(const std::string& criterion) = 0;
+    virtual bool noMatch() const = 0;
+
+    // Past either end leaves no current record, without error.
+    virtual void move(std::int32_t rows) = 0;
+    // 3021 on an empty set.
+    virtual void moveFirst() = 0;
+    virtual void moveLast() = 0;
+    // Stepping off an end leaves no current record; stepping again is 3021.
+    virtual void moveNext() = 0;
+    virtual void movePrevious() = 0;
+
+    // Runs the same query again with the current parameter values; the cursor
+    // goes to the first record.
+    virtual void requery() = 0;
+    // A second close is 3420.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Field value of the current record, name matched without regard to case.
+    // Unknown field 3265; no current record 3021.
+    virtual automation::Variant field(const std::string& name) const = 0;
+    virtual std::vector<std::string> fieldNames() const = 0;
+    virtual int fieldCount() const = 0;
+
+    // Changes through a recordset on a single table.
+    virtual void edit() = 0;
+    virtual void addNew() = 0;
+    virtual void setField(const std::string& name, const automation::Variant& value) = 0;
+    virtual void update() = 0;
+    virtual void cancelUpdate() = 0;
+    virtual void deleteCurrent() = 0;
+};
+
+struct OpenOptions {
+    bool exclusive = false;
+    bool readOnly = false;
+    // "MS ACCESS;pwd=<password>"
+    std::string connect;
+};
+
+// Opens an existing file; never creates one.
+std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options);
+// Creates a new, empty, password-protected file; refuses to overwrite.
+std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password);
+
+// Counts every openDatabase, so that tests can prove an operation touched no file.
+std::uint64_t openCount();
+
+}  // namespace qor::database::engine

@@ -1,0 +1,32 @@
+#pragma once
+// The application lookups every control uses: configured values (table `data`)
+// and display texts (table `strings`) of "data.qor", the user's team, small text
+// substitutions, the shell's open action and the unexpected-error report.
+#include <cstdint>
+#include <string>
+
+#include "automation/Error.h"
+#include "database/QORDatabase.h"
+
+namespace qor::database::qorapp {
+
+inline constexpr const char* kOptional = "OPTIONAL";
+inline constexpr const char* kMarker = "\xC2\xB6";  // the pilcrow, U+00B6, in UTF-8
+
+// The modal "Unexpected Error <number>, <context>" box with the error's
+// description, critical icon, OK only.
+void reportUnexpectedError(const automation::Error& error, const std::string& context);
+
+std::string GetString(QORDatabase& db, const std::string& id, const std::string& defaultText);
+std::string GetData(QORDatabase& db, const std::string& id, bool showMissing);
+std::string getRegistryPath(QORDatabase& db);
+std::string getTeamName(QORDatabase& db);
+std::int32_t getTeamID(QORDatabase& db);
+
+std::string replaceFirst(const std::string& text, const std::string& find, const std::string& replacement);
+std::string expandStringMarker(QORDatabase& db, const std::string& text);
+// Updates text in place and returns it.
+std::string fillPlaceholders(std::string& text, const std::string& p1, const std::string& p2, const std::string& p3);
+void openDocument(const std::string& target, bool addPrefix);
+
+}  // namespace qor::database::qorapp

@@ -1,0 +1,14 @@
+#pragma once
+#include "automation/Date.h"
+
+namespace qor::platform {
+
+// The UTC system clock. Nothing in the library reads the machine's clock but through this.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Current UTC date and time, to the millisecond.
+    virtual automation::Date utcNow() const = 0;
+};
+
+}  // namespace qor::platform

@@ -1,0 +1,31 @@
+#pragma once
+// Pictures loaded from files, recognised by their content whatever the
+// extension. The control logic holds them by this handle only; the Qt views
+// reach the image itself through platform/qt/QtPicture.h.
+#include <memory>
+#include <string>
+
+namespace qor::platform {
+
+class Picture {
+public:
+    virtual ~Picture() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // The path it was loaded from.
+    virtual const std::string& source() const = 0;
+};
+
+using PicturePtr = std::shared_ptr<const Picture>;
+
+inline constexpr int kErrFileNotFound = 53;   // "File not found"
+inline constexpr int kErrInvalidPicture = 481;  // "Invalid picture"
+
+class Pictures {
+public:
+    virtual ~Pictures() = default;
+    // Throws automation::Error 53 for a missing file, 481 for one that holds no picture.
+    virtual PicturePtr load(const std::string& path) = 0;
+};
+
+}  // namespace qor::platform

@@ -1,0 +1,24 @@
+#pragma once
+// How controls open the library's own windows. The real implementation shows
+// frmMsgBox and frmDirections; tests and the scriptable host put their own in place.
+#include <cstdint>
+#include <string>
+
+#include "database/QORDatabase.h"
+
+namespace qor::windows {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // qorMsgBox.showMessageBox: True when the user clicked OK.
+    virtual bool showMessageBox(const std::string& appPath, const std::string& message, std::int16_t choice,
+                                const std::string& okSound, const std::string& cancelSound) = 0;
+    // A fresh frmDirections, started modally, unloaded when it returns.
+    virtual void showDirections(database::QORDatabase& db, const std::string& appPath) = 0;
+};
+
+Dialogs& dialogs();
+void setDialogs(Dialogs* dialogs);  // nullptr: the real windows
+
+}  // namespace qor::windows

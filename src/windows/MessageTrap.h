@@ -1,0 +1,30 @@
+#pragma once
+// The hidden window that turns a text sent by another program into the event
+// messageReceived. Setting the caption creates the window and starts listening.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "automation/Event.h"
+
+namespace qor::windows {
+
+class MessageTrap {
+public:
+    virtual ~MessageTrap() = default;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual std::string caption() const = 0;
+    // Destroys the window; the trap receives nothing afterwards.
+    virtual void unload() = 0;
+    // Hands the trap a block as if it had arrived from a sender (dwData, the bytes).
+    virtual void deliver(std::uint32_t dwData, const std::string& bytes) = 0;
+
+    automation::Event<std::string> messageReceived;
+};
+
+// Creates a trap window object (not yet loaded); the real one unless a factory is set.
+std::unique_ptr<MessageTrap> createMessageTrap();
+using MessageTrapFactory = std::unique_ptr<MessageTrap> (*)();
+void setMessageTrapFactory(MessageTrapFactory factory);  // nullptr: the real trap
+
+}  // namespace qor::windows

@@ -1,0 +1,45 @@
+#include "automation/Date.h"
+
+#include <gtest/gtest.h>
+
+#include "automation/Error.h"
+
+using qor::automation::Date;
+
+TEST(Date, SerialOfKnownDates) {
+    EXPECT_EQ(Date::fromParts(1899, 12, 30).serial(), 0.0);
+    EXPECT_EQ(Date::fromParts(1900, 1, 1).serial(), 2.0);
+    EXPECT_EQ(Date::fromParts(2000, 1, 1).serial(), 36526.0);
+    EXPECT_EQ(Date::fromParts(9999, 12, 31).serial(), 2958465.0);
+    EXPECT_EQ(Date::fromParts(1899, 12, 29, 6).serial(), -1.25);
+}
+
+TEST(Date, NegativeSerialsCountTheTimeForward) {
+    const auto p = Date(-1.25).parts();
+    EXPECT_EQ(p.year, 1899);
+    EXPECT_EQ(p.month, 12);
+    EXPECT_EQ(p.day, 29);
+    EXPECT_EQ(p.hour, 6);
+    EXPECT_EQ(Date(-1.25).addHours(12).serial(), -1.75);
+    EXPECT_EQ(Date(-0.5).addDays(1).serial(), 1.5) << "-0.5 is noon on day 0";
+}
+
+TEST(Date, MonthArithmeticClampsToTheMonthsEnd) {
+    EXPECT_EQ(Date::fromParts(2025, 1, 31).addMonths(1), Date::fromParts(2025, 2, 28));
+    EXPECT_EQ(Date::fromParts(2024, 1, 31).addMonths(1), Date::fromParts(2024, 2, 29));
+    EXPECT_EQ(Date::fromParts(2024, 2, 29).addYears(1), Date::fromParts(2025, 2, 28));
+    EXPECT_EQ(Date::fromParts(2025, 3, 31, 10, 30).addMonths(-1), Date::fromParts(2025, 2, 28, 10, 30));
+}
+
+TEST(Date, ReadingRoundsToTheNearestSecond) {
+    const Date almostMidnight(Date::fromParts(2026, 12, 20).serial() + (86400.0 - 0.4) / 86400.0);
+    const auto p = almostMidnight.parts();
+    EXPECT_EQ(p.day, 21);
+    EXPECT_EQ(p.hour, 0);
+    EXPECT_EQ(Date::fromParts(2026, 12, 20).dayOfWeek(), 0) << "a Sunday";
+}
+
+TEST(Date, InvalidPartsAreRejected) {
+    EXPECT_THROW(Date::fromParts(2025, 2, 29), qor::automation::Error);
+    EXPECT_THROW(Date::fromParts(2025, 13, 1), qor::automation::Error);
+}

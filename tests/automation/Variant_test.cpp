@@ -1,0 +1,54 @@
+#include "automation/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include "automation/CodePage.h"
+#include "automation/Error.h"
+
+using qor::automation::Error;
+using qor::automation::Variant;
+
+namespace {
+int errorOf(auto&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(Variant, IntegerConversionsRoundHalfToEven) {
+    struct Case { double in; std::int32_t out; } cases[] = {{7.5, 8}, {6.5, 6}, {-2.5, -2}, {2.4999, 2}, {42.0, 42}};
+    for (const auto& c : cases) EXPECT_EQ(Variant(c.in).toLong(), c.out) << c.in;
+    EXPECT_EQ(Variant("  12.5 ").toInteger(), 12);
+}
+
+TEST(Variant, ConversionErrorsCarryTheirNumbers) {
+    EXPECT_EQ(errorOf([] { Variant::null().toText(); }), 94);
+    EXPECT_EQ(errorOf([] { Variant("abc").toLong(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant("").toLong(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant(40000).toInteger(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant(3e9).toLong(); }), 6);
+}
+
+TEST(Variant, TextForms) {
+    EXPECT_EQ(Variant(true).toText(), "True");
+    EXPECT_EQ(Variant(std::int16_t{-3}).toText(), "-3");
+    EXPECT_EQ(Variant(0.1).toText(), "0.1");
+    EXPECT_EQ(Variant(qor::automation::Date::fromParts(2026, 12, 20, 14, 30)).toText(), "2026-12-20 14:30:00");
+    EXPECT_EQ(Variant().toText(), "");
+}
+
+TEST(Variant, BooleansAreMinusOneAndZero) {
+    EXPECT_EQ(Variant(true).toLong(), -1);
+    EXPECT_TRUE(Variant(-1).toBoolean());
+    EXPECT_FALSE(Variant(0).toBoolean());
+    EXPECT_TRUE(Variant("True").toBoolean());
+}
+
+TEST(CodePage, Windows1252RoundTrip) {
+    EXPECT_EQ(qor::automation::ansiToUtf8("\x80\xB6\xE9"), "\u20AC\u00B6\u00E9");
+    EXPECT_EQ(qor::automation::utf8ToAnsi("\u20AC\u00B6\u00E9x\u4E2D"), "\x80\xB6\xE9x?");
+}
