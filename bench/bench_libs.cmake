@@ -1,0 +1,1 @@
+# Link libraries of each benchmark in this folder: set(QOR_BENCH_LIBS_<file name> ...).
