@@ -1,0 +1,90 @@
+#pragma once
+// The fixture list control: a pager over a stored selection of fixtures. It
+// draws nothing; after every selection, move or refresh it reports the rows of
+// the current page through fixtureInfo and the host draws them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "automation/Date.h"
+#include "automation/Event.h"
+#include "database/QORDatabase.h"
+#include "platform/PropertyBag.h"
+
+namespace qor::companion {
+class Sound;
+}
+namespace qor::windows {
+class MessageTrap;
+}
+
+namespace qor::controls {
+
+class main {
+public:
+    main();
+    // Closes the selection and the fixtures session and unloads the trap; never throws.
+    ~main();
+    main(const main&) = delete;
+    main& operator=(const main&) = delete;
+
+    // Modal directions window on a fresh "data.qor" session.
+    void showDirections();
+    // Plays "sc1_s01", then has the shell open "http://" + the configured "wwwupdate" address.
+    void updateWWW();
+    // Opens "fixtures.qor" and "data.qor" (failures surface later) and, unless the
+    // current user's "Testing" switch is exactly "Yes", the "QORMessageTrap" window.
+    void start(const std::string& pApppath);
+    // True when the list moved. Without a selection the page moves return false;
+    // the line moves and refreshDisplay throw error 91.
+    bool moveNextPage();
+    bool movePrevPage();
+    bool moveNextLine();
+    bool movePrevLine();
+    // Opens stored query "FixtureList<pKey>" for the date range and the user's
+    // team, puts the cursor on today's fixtures (UTC) and reports the page.
+    void selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, automation::Date pEnddate);
+
+    // Rows per page, 8 for a new control. Stored unchanged; a value below 1 makes
+    // pages of no rows (no fixtureInfo) and page moves that return false.
+    std::int16_t iFixtureRows() const { return iFixtureRows_; }
+    // Takes effect from the next selection, move or refresh; reports nothing.
+    void setIFixtureRows(std::int16_t value);
+
+    // Runs the selection's query again and goes back to today's fixtures.
+    void refreshDisplay();
+
+    // The host's property store: entry "iFixtureRows", 16-bit, default 8.
+    void readProperties(platform::PropertyBag& bag);
+    void writeProperties(platform::PropertyBag& bag) const;
+    // Called with the property's name after every write of a persisted property,
+    // so that the host marks its store dirty.
+    std::function<void(const std::string&)> propertyChanged;
+
+    // The trap window made by start, or null (not started, or "Testing" is "Yes").
+    windows::MessageTrap* messageTrap() const { return frmMessages_.get(); }
+
+    // pRow, pInfo1l, pInfo1r, pInfo2a, pInfo2b, pInfo3a, pInfo3b, pImageName
+    automation::Event<std::int16_t, std::string, std::string, std::string, std::string, std::string, std::string,
+                      std::string>
+        fixtureInfo;
+
+private:
+    void positionAtToday();
+    bool clampPagePosition();
+    bool displayPage();
+    void fixtureDateTexts(std::string& dateText, std::string& timeText);
+    void onMessageReceived(std::string& text);
+    database::engine::Recordset& selection(const char* operation);
+
+    std::string sAppPath_;
+    std::unique_ptr<database::QORDatabase> dbFixtures_;
+    std::unique_ptr<database::QORDatabase> dbData_;
+    database::RecordsetPtr rsFixtures_;
+    std::int16_t iFixtureRows_ = 8;
+    std::unique_ptr<windows::MessageTrap> frmMessages_;
+    std::unique_ptr<companion::Sound> sound1_;
+};
+
+}  // namespace qor::controls
