@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "automation/Event.h"
@@ -13,12 +14,24 @@ public:
     virtual void clearItems() = 0;
     // Items show in the order added; level is shown as indentation.
     virtual void addItem(const std::string& key, const std::string& text, const automation::Variant& level) = 0;
+    // Selects the item whose key equals key's text (Long 7 matches "7"). A true
+    // flag also chooses it: itemChosen is raised as if the user had picked it,
+    // so a host learns the default at start without extra calls. A key without
+    // an item leaves nothing selected and raises nothing.
     virtual void selectItem(const automation::Variant& key, bool flag) = 0;
+    // Nothing selected and no current item; the list scrolls to its top.
     virtual void noDefaultSelection() = 0;
     virtual void place(int left, int top, int width, int height) = 0;
 
     // The chosen item's key, exactly as given to addItem.
     automation::Event<std::string> itemChosen;
 };
+
+// Creates the scroll list a control places on its surface; the real one unless
+// a factory is set (tests, the scriptable host). The real one's widget is
+// reached through companion/qt/QorScrollbox.h.
+std::unique_ptr<Scrollbox> createScrollbox();
+using ScrollboxFactory = std::unique_ptr<Scrollbox> (*)();
+void setScrollboxFactory(ScrollboxFactory factory);  // nullptr: the real list
 
 }  // namespace qor::companion

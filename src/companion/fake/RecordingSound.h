@@ -1,0 +1,66 @@
+#pragma once
+// A sound player that plays nothing and records every call, for the tests of
+// the controls and windows that drive `sound`.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "companion/Sound.h"
+
+namespace qor::companion::fake {
+
+struct SoundCall {
+    std::string appPath;
+    std::int32_t number = 0;
+    std::string name;
+    // 3 or 6: which form of playSound was called; the flags are false for the short form.
+    int arguments = 3;
+    bool flag1 = false;
+    bool flag2 = false;
+    bool flag3 = false;
+
+    friend bool operator==(const SoundCall&, const SoundCall&) = default;
+};
+
+class RecordingSound : public Sound {
+public:
+    // Writes into log when given (shared by every player a ScopedRecordingSounds makes),
+    // else into a log of its own.
+    explicit RecordingSound(std::vector<SoundCall>* log = nullptr) : log_(log ? log : &own_) {}
+
+    void playSound(const std::string& appPath, std::int32_t number, const std::string& name) override {
+        log_->push_back({appPath, number, name, 3, false, false, false});
+    }
+    void playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool flag1, bool flag2,
+                   bool flag3) override {
+        log_->push_back({appPath, number, name, 6, flag1, flag2, flag3});
+    }
+
+    const std::vector<SoundCall>& calls() const { return *log_; }
+
+private:
+    std::vector<SoundCall> own_;
+    std::vector<SoundCall>* log_;
+};
+
+// Makes createSound() hand out recording players for its lifetime, all writing
+// into one log, then puts the real player back. One at a time per process.
+class ScopedRecordingSounds {
+public:
+    ScopedRecordingSounds();
+    ~ScopedRecordingSounds();
+    ScopedRecordingSounds(const ScopedRecordingSounds&) = delete;
+    ScopedRecordingSounds& operator=(const ScopedRecordingSounds&) = delete;
+
+    const std::vector<SoundCall>& calls() const { return calls_; }
+    // How many players createSound() made while in force.
+    int created() const { return created_; }
+    void clear() { calls_.clear(); }
+
+private:
+    static std::unique_ptr<Sound> make();
+    std::vector<SoundCall> calls_;
+    int created_ = 0;
+};
+
+}  // namespace qor::companion::fake
