@@ -18,6 +18,13 @@ public:
     virtual ZoneOffset offsetAt(automation::Date utc) const = 0;
     virtual bool hasDaylightTime() const = 0;
     virtual std::string id() const = 0;
+    // Whether the zone keeps daylight time in that calendar year. A zone that
+    // gave it up long ago (Asia/Tokyo) still "has" it in its history, which is
+    // not what a caller asking about today's rules means.
+    virtual bool observesDaylightTimeIn(int year) const {
+        (void)year;
+        return hasDaylightTime();
+    }
 };
 
 }  // namespace qor::platform
