@@ -1,0 +1,14 @@
+#pragma once
+// The one place where paths under the application folder are formed. Relative
+// paths are written with backslashes ("data3\\b\\c12_b2_up.qor"); the files on
+// disk may differ from them in letter case.
+#include <string>
+
+namespace qor::system {
+
+// appPath + relative with '/' separators (doubled ones collapsed), each part
+// matched to an existing file or folder whose name differs only in case.
+// Parts that match nothing are kept as written.
+std::string appFile(const std::string& appPath, const std::string& relative);
+
+}  // namespace qor::system
