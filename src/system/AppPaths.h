@@ -8,7 +8,8 @@ namespace qor::system {
 
 // appPath + relative with '/' separators (doubled ones collapsed), each part
 // matched to an existing file or folder whose name differs only in case.
-// Parts that match nothing are kept as written.
+// Parts that match nothing, and all after them, are kept as written, so a
+// file about to be created lands in the existing folder.
 std::string appFile(const std::string& appPath, const std::string& relative);
 
 }  // namespace qor::system
