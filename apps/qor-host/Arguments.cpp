@@ -1,0 +1,127 @@
+#include "Arguments.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "automation/Error.h"
+#include "automation/Variant.h"
+
+namespace qor::host {
+namespace {
+
+using automation::Error;
+namespace errc = automation::errc;
+
+constexpr const char* kSource = "qor-host";
+
+Error typeMismatch(std::string_view what, std::string_view text) {
+    return Error(errc::TypeMismatch, std::string(what) + " expected, got \"" + std::string(text) + "\"", kSource);
+}
+
+bool digitsAt(std::string_view s, std::size_t pos, std::size_t count, int& out) {
+    if (pos + count > s.size()) return false;
+    out = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: qor-host --app DIR [--now YYYY-MM-DDTHH:MM:SSZ] [--answer ok|cancel]";
+}
+
+automation::Date parseDate(std::string_view text, bool allowZ) {
+    std::string_view s = text;
+    if (allowZ && !s.empty() && s.back() == 'Z') s.remove_suffix(1);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const bool dateOk = (s.size() == 10 || s.size() == 19) && digitsAt(s, 0, 4, year) && s[4] == '-' &&
+                        digitsAt(s, 5, 2, month) && s[7] == '-' && digitsAt(s, 8, 2, day);
+    const bool timeOk = s.size() == 10 || (s[10] == 'T' && digitsAt(s, 11, 2, hour) && s[13] == ':' &&
+                                           digitsAt(s, 14, 2, minute) && s[16] == ':' && digitsAt(s, 17, 2, second));
+    if (!dateOk || !timeOk) throw typeMismatch(allowZ ? "a date YYYY-MM-DDTHH:MM:SSZ" : "a date YYYY-MM-DD[THH:MM:SS]", text);
+    if (hour > 23 || minute > 59 || second > 59)
+        throw Error(errc::InvalidArgument, "no such time of day: \"" + std::string(text) + "\"", kSource);
+    try {
+        return automation::Date::fromParts(year, month, day, hour, minute, second);
+    } catch (const Error&) {
+        throw Error(errc::InvalidArgument, "no such date: \"" + std::string(text) + "\"", kSource);
+    }
+}
+
+std::int64_t parseInteger(std::string_view text, std::int64_t low, std::int64_t high) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) throw typeMismatch("a whole number", text);
+    std::int64_t value = 0;
+    bool overflow = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') throw typeMismatch("a whole number", text);
+        if (value > (INT64_MAX - 9) / 10) overflow = true;
+        else value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (overflow || value < low || value > high)
+        throw Error(errc::Overflow,
+                    "\"" + std::string(text) + "\" is outside " + std::to_string(low) + " to " + std::to_string(high),
+                    kSource);
+    return value;
+}
+
+double parseSeconds(std::string_view text) {
+    double value = 0;
+    if (!automation::parseNumber(std::string(text), value) || !std::isfinite(value))
+        throw typeMismatch("a number of seconds", text);
+    return value;
+}
+
+std::vector<std::string> splitWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    bool haveApp = false;
+    const auto bad = [](const std::string& why) { return Error(errc::InvalidArgument, why + "\n" + usage(), kSource); };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a != "--app" && a != "--now" && a != "--answer") throw bad("unknown option \"" + a + "\"");
+        if (i + 1 >= args.size()) throw bad(a + " needs a value");
+        const std::string& v = args[++i];
+        if (a == "--app") {
+            if (v.empty()) throw bad("--app needs a folder");
+            o.appPath = v;
+            // The library appends relative paths directly to the folder.
+            if (o.appPath.back() != '/') o.appPath += '/';
+            haveApp = true;
+        } else if (a == "--now") {
+            try {
+                o.now = parseDate(v, true);
+            } catch (const Error& e) {
+                throw bad("--now: " + e.description());
+            }
+        } else if (v == "ok") {
+            o.answer = Answer::Ok;
+        } else if (v == "cancel") {
+            o.answer = Answer::Cancel;
+        } else {
+            throw bad("--answer is ok or cancel, not \"" + v + "\"");
+        }
+    }
+    if (!haveApp) throw bad("--app is required");
+    return o;
+}
+
+}  // namespace qor::host

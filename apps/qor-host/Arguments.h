@@ -1,0 +1,36 @@
+#pragma once
+// Reading the host's own command line and the arguments of its commands.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/Date.h"
+
+namespace qor::host {
+
+enum class Answer { Ok, Cancel };
+
+struct Options {
+    std::string appPath;                   // ends with a separator
+    std::optional<automation::Date> now;   // fixes the UTC clock when given
+    Answer answer = Answer::Ok;
+};
+
+// Throws automation::Error (number 5) with a usage text on a bad command line.
+Options parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS", with a trailing "Z" when allowZ.
+// Throws automation::Error 13 for any other text and 5 for a date that does not exist.
+automation::Date parseDate(std::string_view text, bool allowZ = false);
+// A whole decimal number within [low, high]: 13 when it is not one, 6 when out of range.
+std::int64_t parseInteger(std::string_view text, std::int64_t low, std::int64_t high);
+// A finite decimal number; 13 when it is not one.
+double parseSeconds(std::string_view text);
+
+// Words separated by blanks (spaces or tabs).
+std::vector<std::string> splitWords(std::string_view text);
+
+}  // namespace qor::host

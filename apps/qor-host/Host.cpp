@@ -1,0 +1,322 @@
+#include "Host.h"
+
+#include <stdexcept>
+
+#include "Json.h"
+#include "Output.h"
+#include "automation/CodePage.h"
+#include "automation/Error.h"
+#include "controls/clock/clock.h"
+#include "controls/fixturelist/main.h"
+#include "controls/selector/selector.h"
+#include "platform/fake/FakeClock.h"
+#include "windows/MessageTrap.h"
+
+namespace qor::host {
+namespace {
+
+using automation::Error;
+namespace errc = automation::errc;
+
+constexpr const char* kSource = "qor-host";
+constexpr std::int32_t kErrUnknownCommand = 438;  // "Object doesn't support this property or method"
+constexpr std::int32_t kErrArgumentCount = 450;   // "Wrong number of arguments or invalid property assignment"
+constexpr std::int32_t kErrInternal = 51;         // "Internal error"
+
+void expectWords(const std::string& name, const std::vector<std::string>& words, std::size_t low,
+                 std::size_t high, const char* form) {
+    if (words.size() < low || words.size() > high)
+        throw Error(kErrArgumentCount, "usage: " + name + (*form ? " " : "") + form, kSource);
+}
+
+std::string boolJson(bool v) { return v ? "true" : "false"; }
+
+void writeError(const std::string& command, std::int32_t number, const std::string& source,
+                const std::string& description) {
+    writeLine(wrapped("error", JsonObject()
+                                   .str("command", command)
+                                   .num("number", number)
+                                   .str("source", source)
+                                   .str("description", description)));
+}
+
+}  // namespace
+
+Host::Host(Options options, platform::fake::FakeClock* fixedClock)
+    : options_(std::move(options)), fixedClock_(fixedClock) {
+    registerCommands();
+}
+
+Host::~Host() {
+    // The controls' teardown (closing sessions, unloading the trap) runs here,
+    // while the services they report to still exist.
+    selector_.reset();
+    clock_.reset();
+    main_.reset();
+    db_.reset();
+}
+
+controls::main& Host::fixtureList() {
+    if (!main_) {
+        main_ = std::make_unique<controls::main>();
+        main_->readProperties(properties_);
+        main_->propertyChanged = [this](const std::string&) { main_->writeProperties(properties_); };
+        main_->fixtureInfo.connect([](std::int16_t& pRow, std::string& pInfo1l, std::string& pInfo1r,
+                                      std::string& pInfo2a, std::string& pInfo2b, std::string& pInfo3a,
+                                      std::string& pInfo3b, std::string& pImageName) {
+            writeLine(JsonObject()
+                          .str("event", "main.fixtureInfo")
+                          .num("pRow", pRow)
+                          .str("pInfo1l", pInfo1l)
+                          .str("pInfo1r", pInfo1r)
+                          .str("pInfo2a", pInfo2a)
+                          .str("pInfo2b", pInfo2b)
+                          .str("pInfo3a", pInfo3a)
+                          .str("pInfo3b", pInfo3b)
+                          .str("pImageName", pImageName)
+                          .text());
+        });
+    }
+    return *main_;
+}
+
+controls::clock& Host::countdown() {
+    if (!clock_) {
+        clock_ = std::make_unique<controls::clock>();
+        clock_->fixtureInfo.connect([](std::string& sDescription1, std::string& sDescription2) {
+            writeLine(JsonObject()
+                          .str("event", "clock.fixtureInfo")
+                          .str("sDescription1", sDescription1)
+                          .str("sDescription2", sDescription2)
+                          .text());
+        });
+    }
+    return *clock_;
+}
+
+controls::selector& Host::selections() {
+    if (!selector_) {
+        selector_ = std::make_unique<controls::selector>(scrollbox_);
+        selector_->evSelectFixtures.connect([](std::int16_t& pID, std::string& pDescription1,
+                                               std::string& pDescription2, bool& pOption1, bool& pOption2,
+                                               automation::Date& pStartdate, automation::Date& pEnddate,
+                                               std::int32_t& pOrderid) {
+            writeLine(JsonObject()
+                          .str("event", "selector.evSelectFixtures")
+                          .num("pID", pID)
+                          .str("pDescription1", pDescription1)
+                          .str("pDescription2", pDescription2)
+                          .boolean("pOption1", pOption1)
+                          .boolean("pOption2", pOption2)
+                          .date("pStartdate", pStartdate)
+                          .date("pEnddate", pEnddate)
+                          .num("pOrderid", pOrderid)
+                          .text());
+        });
+    }
+    return *selector_;
+}
+
+database::QORDatabase& Host::session(const std::string& command) {
+    if (!db_) throw Error(errc::ObjectNotSet, command + " needs a session: db.start FILE first", kSource);
+    return *db_;
+}
+
+void Host::writeCells() {
+    const auto& c = countdown();
+    std::string cells = "[";
+    for (int i = 0; i < controls::clock::kCellCount; ++i) {
+        if (i) cells += ',';
+        const std::string name = c.cellName(i);
+        cells += c.cell(i) ? jsonString(name) : "null";
+    }
+    cells += ']';
+    JsonObject o;
+    o.raw("cells", cells).boolean("timer", c.timerEnabled());
+    if (const auto& e = c.lastTickError())
+        o.object("tickError", JsonObject()
+                                  .num("number", e->number())
+                                  .str("source", e->source())
+                                  .str("description", e->description()));
+    writeLine(wrapped("clock", o));
+}
+
+void Host::registerCommands() {
+    const auto noArgs = [](const Command& c) { expectWords(c.name, c.words, 0, 0, ""); };
+
+    // main
+    commands_["main.start"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        fixtureList().start(options_.appPath);
+        return std::string("null");
+    };
+    commands_["main.selectFixtureMode"] = [this](const Command& c) {
+        expectWords(c.name, c.words, 3, 3, "KEY START END");
+        const auto key = static_cast<std::int16_t>(parseInteger(c.words[0], -32768, 32767));
+        const auto start = parseDate(c.words[1]);
+        const auto end = parseDate(c.words[2]);
+        fixtureList().selectFixtureMode(key, start, end);
+        return std::string("null");
+    };
+    const std::pair<const char*, bool (controls::main::*)()> moves[] = {
+        {"main.moveNextPage", &controls::main::moveNextPage},
+        {"main.movePrevPage", &controls::main::movePrevPage},
+        {"main.moveNextLine", &controls::main::moveNextLine},
+        {"main.movePrevLine", &controls::main::movePrevLine},
+    };
+    for (const auto& [name, move] : moves)
+        commands_[name] = [this, noArgs, move = move](const Command& c) {
+            noArgs(c);
+            return boolJson((fixtureList().*move)());
+        };
+    commands_["main.refreshDisplay"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        fixtureList().refreshDisplay();
+        return std::string("null");
+    };
+    commands_["main.iFixtureRows"] = [this](const Command& c) {
+        expectWords(c.name, c.words, 0, 1, "[N]");
+        if (c.words.empty()) return std::to_string(fixtureList().iFixtureRows());
+        fixtureList().setIFixtureRows(static_cast<std::int16_t>(parseInteger(c.words[0], -32768, 32767)));
+        return std::string("null");
+    };
+    commands_["main.showDirections"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        fixtureList().showDirections();
+        return std::string("null");
+    };
+    commands_["main.updateWWW"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        fixtureList().updateWWW();
+        return std::string("null");
+    };
+    commands_["main.message"] = [this](const Command& c) {
+        windows::MessageTrap* trap = fixtureList().messageTrap();
+        if (!trap)
+            throw Error(errc::ObjectNotSet,
+                        "main has no message trap (not started, or the \"Testing\" switch is \"Yes\")", kSource);
+        // Senders speak the ANSI code page; the trap converts back.
+        trap->deliver(0, automation::utf8ToAnsi(c.rest));
+        return std::string("null");
+    };
+
+    // clock
+    commands_["clock.start"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        countdown().start(options_.appPath);
+        writeCells();  // start runs the first tick itself
+        return std::string("null");
+    };
+    commands_["clock.getDate"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        return boolJson(countdown().getDate());
+    };
+    commands_["clock.tick"] = [this](const Command& c) {
+        expectWords(c.name, c.words, 0, 1, "[N]");
+        const std::int64_t n = c.words.empty() ? 1 : parseInteger(c.words[0], 0, INT32_MAX);
+        auto& clock = countdown();
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (fixedClock_) fixedClock_->advanceSeconds(1);
+            clock.tick();
+            writeCells();
+        }
+        return std::string("null");
+    };
+
+    // selector
+    commands_["selector.start"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        return jsonValue(selections().start(options_.appPath));
+    };
+    commands_["selector.choose"] = [this](const Command& c) {
+        selections();  // the list reports to the control only once the control exists
+        std::string key = c.rest;
+        scrollbox_.itemChosen.raise(key);
+        return std::string("null");
+    };
+
+    // the host's own session
+    commands_["db.start"] = [this](const Command& c) {
+        if (c.rest.empty()) throw Error(kErrArgumentCount, "usage: db.start FILE", kSource);
+        if (db_) {
+            try {
+                db_->closeDB();
+            } catch (const Error&) {
+            }
+        }
+        db_ = std::make_unique<database::QORDatabase>();
+        return jsonString(db_->start(options_.appPath, c.rest));
+    };
+    commands_["db.sql"] = [this](const Command& c) {
+        if (c.rest.empty()) throw Error(kErrArgumentCount, "usage: db.sql SQL", kSource);
+        auto& db = session(c.name);
+        auto rs = db.OpenRsFullUpdate(c.rest);
+        if (!rs) return std::string("null");  // the session has reported why
+        std::int64_t rows = 0;
+        struct Closer {
+            database::QORDatabase& db;
+            database::RecordsetPtr& rs;
+            ~Closer() { db.closeRSnoErr(rs); }
+        } closer{db, rs};
+        const auto names = rs->fieldNames();
+        while (!rs->eof()) {
+            JsonObject row;
+            for (const auto& name : names) row.value(name, rs->field(name));
+            writeLine(wrapped("row", row));
+            ++rows;
+            rs->moveNext();
+        }
+        return std::to_string(rows);
+    };
+    commands_["db.close"] = [this, noArgs](const Command& c) {
+        noArgs(c);
+        const auto result = session(c.name).closeDB();
+        return jsonValue(result);
+    };
+
+    commands_["advance"] = [this](const Command& c) {
+        expectWords(c.name, c.words, 1, 1, "SECONDS");
+        const double seconds = parseSeconds(c.words[0]);
+        if (!fixedClock_)
+            throw Error(errc::InvalidArgument, "advance needs a fixed clock: start the host with --now", kSource);
+        fixedClock_->advanceSeconds(seconds);
+        return std::string("null");
+    };
+}
+
+bool Host::execute(const std::string& rawLine) {
+    std::string line = rawLine;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') return true;  // blank lines and comments
+
+    Command c;
+    const auto nameEnd = line.find_first_of(" \t", first);
+    c.name = line.substr(first, nameEnd == std::string::npos ? std::string::npos : nameEnd - first);
+    if (nameEnd != std::string::npos) c.rest = line.substr(nameEnd + 1);
+    c.words = splitWords(c.rest);
+
+    if (c.name == "quit") {
+        if (!c.words.empty()) {
+            writeError(c.name, kErrArgumentCount, kSource, "usage: quit");
+            return true;
+        }
+        return false;
+    }
+    try {
+        const auto it = commands_.find(c.name);
+        if (it == commands_.end())
+            throw Error(kErrUnknownCommand, "unknown command \"" + c.name + "\"", kSource);
+        const std::string value = it->second(c);
+        writeLine(JsonObject().str("result", c.name).raw("value", value).text());
+    } catch (const Error& e) {
+        writeError(c.name, e.number(), e.source(), e.description());
+    } catch (const std::exception& e) {
+        writeError(c.name, kErrInternal, kSource, e.what());
+    } catch (...) {
+        writeError(c.name, kErrInternal, kSource, "unknown failure");
+    }
+    return true;
+}
+
+}  // namespace qor::host

@@ -1,0 +1,64 @@
+#pragma once
+// The scriptable host: it owns one control of each kind, created on first use,
+// and a database session of its own, and runs one command line at a time.
+// Everything the controls report is written as JSON lines while the command runs.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arguments.h"
+#include "HeadlessServices.h"
+#include "database/QORDatabase.h"
+
+namespace qor::platform::fake {
+class FakeClock;
+}
+namespace qor::controls {
+class main;
+class clock;
+class selector;
+}  // namespace qor::controls
+
+namespace qor::host {
+
+class Host {
+public:
+    // fixedClock is the clock in force when --now was given, else null.
+    Host(Options options, platform::fake::FakeClock* fixedClock);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Runs one line; false after "quit". Never throws: errors are written.
+    bool execute(const std::string& line);
+
+private:
+    struct Command {
+        std::string name;
+        std::string rest;                 // everything after the name and one blank, verbatim
+        std::vector<std::string> words;   // rest split at blanks
+    };
+    using Handler = std::function<std::string(const Command&)>;  // returns the result's JSON
+
+    void registerCommands();
+    controls::main& fixtureList();
+    controls::clock& countdown();
+    controls::selector& selections();
+    database::QORDatabase& session(const std::string& command);
+    void writeCells();
+
+    Options options_;
+    platform::fake::FakeClock* fixedClock_;
+    std::map<std::string, Handler> commands_;
+
+    HeadlessScrollbox scrollbox_;
+    MemoryPropertyBag properties_;
+    std::unique_ptr<controls::main> main_;
+    std::unique_ptr<controls::clock> clock_;
+    std::unique_ptr<controls::selector> selector_;
+    std::unique_ptr<database::QORDatabase> db_;
+};
+
+}  // namespace qor::host
