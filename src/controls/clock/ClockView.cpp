@@ -1,0 +1,66 @@
+#include "controls/clock/ClockView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+
+#include "platform/qt/QtPicture.h"
+
+namespace qor::controls {
+
+QtTickTimer::QtTickTimer(clock& logic) {
+    timer_.setInterval(clock::kIntervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, [&logic] { logic.tick(); });
+}
+
+void QtTickTimer::setEnabled(bool enabled) {
+    if (enabled) {
+        // Enabling a running timer leaves its phase alone, as a second start does.
+        if (!timer_.isActive()) timer_.start();
+    } else {
+        timer_.stop();
+    }
+}
+
+bool QtTickTimer::isEnabled() const { return timer_.isActive(); }
+
+ClockView::ClockView(clock& logic, QWidget* parent) : QWidget(parent), logic_(logic), timer_(logic) {
+    // The strip keeps its size whatever the host lays out or asks for.
+    setFixedSize(clock::kWidth, clock::kHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+
+    sinkId_ = logic_.cellsChanged.connect([this] { update(); });
+    logic_.attachTimer(&timer_);
+}
+
+ClockView::~ClockView() {
+    logic_.attachTimer(nullptr);
+    logic_.cellsChanged.disconnect(sinkId_);
+}
+
+QSize ClockView::sizeHint() const { return {clock::kWidth, clock::kHeight}; }
+QSize ClockView::minimumSizeHint() const { return sizeHint(); }
+
+QPoint ClockView::cellOrigin(int index) { return {clock::kCellPitch * index, 0}; }
+
+void ClockView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    // Cell 12 lies just past the right edge; it is drawn like the rest and clipped.
+    for (int i = 0; i < clock::kCellCount; ++i) {
+        const auto picture = logic_.cell(i);
+        if (picture) painter.drawImage(cellOrigin(i), platform::imageOf(*picture));
+    }
+}
+
+void ClockView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size() != QSize(clock::kWidth, clock::kHeight)) resize(clock::kWidth, clock::kHeight);
+}
+
+}  // namespace qor::controls
