@@ -1,0 +1,336 @@
+#include "controls/fixturelist/main.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "automation/Error.h"
+#include "automation/Variant.h"
+#include "companion/Sound.h"
+#include "database/qorapp.h"
+#include "system/qorDates.h"
+#include "system/qorRegistry.h"
+#include "windows/Dialogs.h"
+#include "windows/MessageTrap.h"
+
+namespace qor::controls {
+
+namespace {
+
+using automation::Error;
+using database::engine::Recordset;
+
+constexpr std::int16_t kDefaultFixtureRows = 8;
+constexpr const char* kRowsProperty = "iFixtureRows";
+
+// Runs f and drops any error: teardown and the optional steps of a selection
+// must never fail the caller.
+template <typename F>
+void ignoringErrors(F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+std::string twoDigits(int value) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", value);
+    return buf;
+}
+
+std::string fourDigits(int value) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04d", value);
+    return buf;
+}
+
+// The engine's Find* criterion for "on or after midnight of that UTC day".
+std::string onOrAfterDayCriterion(const automation::Date& utc) {
+    const auto d = utc.parts();
+    return "gmtdate>=#" + twoDigits(d.month) + "/" + twoDigits(d.day) + "/" + fourDigits(d.year) + "#";
+}
+
+}  // namespace
+
+main::main() : sound1_(companion::createSound()) {}
+
+main::~main() {
+    ignoringErrors([&] {
+        if (rsFixtures_) rsFixtures_->close();
+    });
+    ignoringErrors([&] {
+        if (dbFixtures_) dbFixtures_->closeDB();
+    });
+    ignoringErrors([&] {
+        if (frmMessages_) frmMessages_->unload();
+    });
+}
+
+void main::start(const std::string& pApppath) {
+    sAppPath_ = pApppath;
+    // A failed open is not this call's business: the operations that need the
+    // session report it when they use it.
+    dbFixtures_ = std::make_unique<database::QORDatabase>();
+    dbFixtures_->start(pApppath, "fixtures.qor");
+    dbData_ = std::make_unique<database::QORDatabase>();
+    dbData_->start(pApppath, "data.qor");
+
+    // A second start must not leave the first trap listening under the same caption.
+    if (frmMessages_) {
+        ignoringErrors([&] { frmMessages_->unload(); });
+        frmMessages_.reset();
+    }
+    // Test installations run without a trap, so that no other program can
+    // trigger a reload under a running test; only the exact "Yes" switches it off.
+    if (system::qorRegistry::getHKCUValue("Testing", "Software\\Velmora Rovezu") != "Yes") {
+        auto trap = windows::createMessageTrap();
+        trap->messageReceived.connect([this](std::string& text) { onMessageReceived(text); });
+        trap->setCaption("QORMessageTrap");
+        frmMessages_ = std::move(trap);
+    }
+}
+
+void main::selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, automation::Date pEnddate) {
+    ignoringErrors([&] {
+        if (rsFixtures_) rsFixtures_->close();
+    });
+    // From here on the old selection is gone, also when this call fails.
+    rsFixtures_.reset();
+
+    const auto db = dbFixtures_ ? dbFixtures_->getDB() : nullptr;
+    if (!db || !dbData_)
+        throw Error(automation::errc::ObjectNotSet,
+                    "selectFixtureMode: the fixtures database is not open (start has not been called or could not "
+                    "open \"fixtures.qor\")");
+    auto query = db->queryDef("FixtureList" + std::to_string(pKey));
+    const std::int32_t teamID = database::qorapp::getTeamID(*dbData_);
+
+    // Each selection query declares only the parameters it needs.
+    ignoringErrors([&] { query->setParameter("p_startdate", automation::Variant(pStartdate)); });
+    ignoringErrors([&] { query->setParameter("p_enddate", automation::Variant(pEnddate)); });
+    ignoringErrors([&] { query->setParameter("p_teamid", automation::Variant(teamID)); });
+
+    rsFixtures_ = query->openRecordset();
+    positionAtToday();
+    displayPage();
+}
+
+void main::positionAtToday() {
+    Recordset& rs = *rsFixtures_;
+    try {
+        rs.findFirst(onOrAfterDayCriterion(system::qorDates::nowUTC()));
+        // Nothing from today on: show the end of the list.
+        if (rs.noMatch()) rs.moveLast();
+    } catch (const Error&) {
+        if (rs.recordCount() > 0) rs.moveFirst();
+    }
+}
+
+bool main::clampPagePosition() {
+    Recordset& rs = *rsFixtures_;
+    const std::int64_t n = rs.recordCount();
+    const std::int64_t r = iFixtureRows_;
+    bool moved = false;
+    if (n > 0) {
+        if (n <= r) {
+            rs.moveFirst();
+            moved = true;
+        } else {
+            const std::int64_t p = rs.absolutePosition();
+            if (p > n - r) {
+                // Pull back so that the page ends exactly at the last record.
+                rs.move(static_cast<std::int32_t>(n - p - r));
+                if (rs.absolutePosition() == -1) rs.moveLast();
+                moved = true;
+            }
+        }
+    }
+    if (n > 0 && rs.absolutePosition() == -1) {
+        // Off an end: a step past the last record stays on the last one (a
+        // one-row page would otherwise jump back to the top), a step before the
+        // first lands on the first.
+        if (rs.eof() && !rs.bof())
+            rs.moveLast();
+        else
+            rs.moveFirst();
+        moved = true;
+    }
+    return moved;
+}
+
+void main::fixtureDateTexts(std::string& dateText, std::string& timeText) {
+    Recordset& rs = *rsFixtures_;
+    automation::Date local;
+    bool haveDate = false;
+    try {
+        bool inDaylight = false;
+        local = system::qorDates::utcToLocal(rs.field("gmtdate").toDate(), inDaylight);
+        haveDate = true;
+    } catch (const Error&) {
+        // A fixture without a usable start carries its own texts.
+    }
+    if (haveDate) {
+        dateText = system::qorDates::formatDateLocal(local);
+        timeText = system::qorDates::formatTime24(local);
+    } else {
+        dateText = rs.field("info1l").toText();
+        timeText = rs.field("info1r").toText();
+    }
+}
+
+bool main::displayPage() {
+    const bool moved = clampPagePosition();
+    Recordset& rs = *rsFixtures_;
+    database::QORDatabase& data = *dbData_;
+    const std::int32_t first = rs.absolutePosition();
+    for (int row = 1; row <= iFixtureRows_; ++row) {
+        auto pRow = static_cast<std::int16_t>(row);
+        if (rs.eof()) {
+            std::string e1, e2, e3, e4, e5, e6, e7;
+            fixtureInfo.raise(pRow, e1, e2, e3, e4, e5, e6, e7);
+            continue;
+        }
+        // An error below ends the page here and leaves the cursor on this record.
+        std::string dateText, timeText;
+        fixtureDateTexts(dateText, timeText);
+        std::string info1l = database::qorapp::expandStringMarker(data, dateText);
+        std::string info1r = database::qorapp::expandStringMarker(data, timeText);
+        std::string info2a = database::qorapp::expandStringMarker(data, rs.field("info2a").toText());
+        std::string info2b = database::qorapp::expandStringMarker(data, rs.field("info2b").toText());
+        std::string info3a = rs.field("info3a").toText();
+        std::string info3b = rs.field("info3b").toText();
+        std::string imageName = rs.field("imagename").toText();
+        fixtureInfo.raise(pRow, info1l, info1r, info2a, info2b, info3a, info3b, imageName);
+        rs.moveNext();
+    }
+    if (first != -1) rs.setAbsolutePosition(first);
+    return !moved;
+}
+
+database::engine::Recordset& main::selection(const char* operation) {
+    if (!rsFixtures_)
+        throw Error(automation::errc::ObjectNotSet,
+                    std::string(operation) + ": no fixture selection is open (selectFixtureMode has not succeeded)");
+    return *rsFixtures_;
+}
+
+bool main::moveNextPage() {
+    bool result = false;
+    // Pages of fewer than one row have nowhere to go.
+    if (!rsFixtures_ || iFixtureRows_ < 1) return result;
+    try {
+        Recordset& rs = *rsFixtures_;
+        const std::int64_t p = rs.absolutePosition();
+        const std::int64_t n = rs.recordCount();
+        if (p < n - iFixtureRows_) {
+            result = true;
+            // Pages overlap by one row: the old last row becomes the new first.
+            rs.move(iFixtureRows_ - 1);
+            displayPage();
+        }
+    } catch (const Error&) {
+    }
+    return result;
+}
+
+bool main::movePrevPage() {
+    bool result = false;
+    if (!rsFixtures_ || iFixtureRows_ < 1) return result;
+    try {
+        Recordset& rs = *rsFixtures_;
+        if (rs.absolutePosition() > 0) {
+            result = true;
+            rs.move(-(iFixtureRows_ - 1));
+            displayPage();
+        }
+    } catch (const Error&) {
+    }
+    return result;
+}
+
+bool main::moveNextLine() {
+    Recordset& rs = selection("moveNextLine");
+    try {
+        rs.moveNext();
+        return displayPage();
+    } catch (const Error&) {
+        if (rs.recordCount() > 0) {
+            rs.moveLast();
+            displayPage();
+        }
+        return false;
+    }
+}
+
+bool main::movePrevLine() {
+    Recordset& rs = selection("movePrevLine");
+    try {
+        rs.movePrevious();
+        return displayPage();
+    } catch (const Error&) {
+        if (rs.recordCount() > 0) {
+            rs.moveFirst();
+            displayPage();
+        }
+        return false;
+    }
+}
+
+void main::refreshDisplay() {
+    Recordset& rs = selection("refreshDisplay");
+    rs.requery();
+    positionAtToday();
+    displayPage();
+}
+
+void main::setIFixtureRows(std::int16_t value) {
+    iFixtureRows_ = value;
+    if (propertyChanged) propertyChanged(kRowsProperty);
+}
+
+void main::readProperties(platform::PropertyBag& bag) {
+    // A stored value that is not a 16-bit number fails the load and keeps the current value.
+    iFixtureRows_ = bag.read(kRowsProperty, automation::Variant(kDefaultFixtureRows)).toInteger();
+}
+
+void main::writeProperties(platform::PropertyBag& bag) const {
+    bag.write(kRowsProperty, automation::Variant(iFixtureRows_), automation::Variant(kDefaultFixtureRows));
+}
+
+void main::showDirections() {
+    database::QORDatabase session;
+    session.start(sAppPath_, "data.qor");
+    windows::dialogs().showDirections(session, sAppPath_);
+}
+
+void main::updateWWW() {
+    database::QORDatabase session;
+    session.start(sAppPath_, "data.qor");
+    // The sound comes first, so the user hears the click even when no address is configured.
+    sound1_->playSound(sAppPath_, 1, "sc1_s01", false, false, true);
+    const std::string address = database::qorapp::GetData(session, "wwwupdate", true);
+    database::qorapp::openDocument(address, true);
+}
+
+void main::onMessageReceived(std::string& text) {
+    if (text != "UPDATED") return;
+    // This runs on the trap's message path, where nothing above would catch an
+    // error: whatever fails here is shown to the user as an unexpected error and
+    // the host carries on.
+    auto report = [](const Error& error) {
+        ignoringErrors([&] { database::qorapp::reportUnexpectedError(error, "messageReceived"); });
+    };
+    try {
+        const std::string notice = database::qorapp::GetString(*dbData_, "ax_cf_main_updated", "");
+        windows::dialogs().showMessageBox(sAppPath_, notice, 0, "", "");
+        refreshDisplay();
+    } catch (const Error& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(Error(51, e.what()));  // 51: "Internal error"
+    } catch (...) {
+        report(Error::standard(51));
+    }
+}
+
+}  // namespace qor::controls
