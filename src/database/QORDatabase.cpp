@@ -4,12 +4,7 @@
 
 #include "automation/Error.h"
 #include "database/qorapp.h"
-
-// FIXME: include "system/AppPaths.h" once it is in the tree; the declaration
-// below is the shared signature it publishes.
-namespace qor::system {
-std::string appFile(const std::string& appPath, const std::string& relative);
-}
+#include "system/AppPaths.h"
 
 namespace qor::database {
 namespace {

@@ -6,12 +6,7 @@
 
 #include "automation/Variant.h"
 #include "platform/Services.h"
-
-// FIXME: include "system/qorRegistry.h" once it is in the tree; the declaration
-// below is the shared signature it publishes.
-namespace qor::system::qorRegistry {
-std::string getHKLMValue(const std::string& valueName, const std::string& keyPath);
-}
+#include "system/qorRegistry.h"
 
 namespace qor::database::qorapp {
 namespace {
