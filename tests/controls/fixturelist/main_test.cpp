@@ -1,0 +1,527 @@
+// The fixture list's selection, cursor, paging and rows, driven headless
+// against small database files, a fixed clock and a fixed zone.
+#include "controls/fixturelist/main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "FixtureListHarness.h"
+#include "FixtureListServices.h"
+#include "automation/Error.h"
+#include "database/engine/Engine.h"
+#include "support/TempDir.h"
+#include "system/qorDates.h"
+
+namespace qor::test::fixturelist {
+namespace {
+
+using automation::Date;
+using automation::Error;
+using controls::main;
+using Names = std::vector<std::string>;
+
+Names range(int from, int to) {  // "F<from>" .. "F<to>"
+    Names out;
+    for (int i = from; i <= to; ++i) out.push_back("F" + std::to_string(i));
+    return out;
+}
+
+Names withBlanks(Names names, std::size_t total) {
+    names.resize(total);
+    return names;
+}
+
+// Today is 20 December 2026, 12:00 UTC; the zone is UTC+1 without daylight time.
+class FixtureListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeData(dir.file("data.qor"), {{"registrypath", "Software\\Test Club"}, {"teamid", "7"}},
+                  {{"ax_fixtures_p_12", "at home"}, {"ax_cf_main_updated", "The fixtures were updated."}});
+    }
+
+    // Writes the fixtures, starts a control on them and selects key 1 over all time.
+    main& open(const std::vector<FixtureRow>& rows, std::int16_t fixtureRows = 8, std::int16_t key = 1) {
+        recorder.reset();
+        control.reset();
+        std::filesystem::remove(dir.file("fixtures.qor"));
+        writeFixtures(dir.file("fixtures.qor"), rows);
+        control = std::make_unique<main>();
+        recorder = std::make_unique<RowRecorder>(*control);
+        control->setIFixtureRows(fixtureRows);
+        control->start(dir.path());
+        control->selectFixtureMode(key, utc(2000, 1, 1), utc(2099, 12, 31));
+        return *control;
+    }
+
+    Names names() { return recorder->names(); }
+
+    TempDir dir;
+    TestServices services;
+    ScopedRecordingTraps traps;
+    std::unique_ptr<main> control;
+    std::unique_ptr<RowRecorder> recorder;
+};
+
+TEST_F(FixtureListTest, EmptySelectionReportsBlankRowsAndNoMoveSucceeds) {
+    auto& m = open({});
+    const auto rows = recorder->take();
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].pRow, static_cast<std::int16_t>(i + 1));
+        EXPECT_TRUE(rows[i].blank());
+    }
+    EXPECT_FALSE(m.moveNextPage());
+    EXPECT_FALSE(m.movePrevPage());
+    EXPECT_FALSE(m.moveNextLine());
+    EXPECT_FALSE(m.movePrevLine());
+    EXPECT_TRUE(recorder->take().empty()) << "the line moves report nothing on an empty selection";
+}
+
+// Three fixtures, the cursor on the last one by date: the page still starts at
+// the first, rows 4 to 8 are blank, and the cursor is back on the first row.
+TEST_F(FixtureListTest, SelectionShorterThanAPageIsShownFromItsFirstRecord) {
+    auto& m = open(daily(3, utc(2026, 12, 18, 15)));
+    EXPECT_EQ(names(), withBlanks(range(0, 2), 8));
+    EXPECT_FALSE(m.moveNextPage());
+    EXPECT_FALSE(m.movePrevPage());
+    EXPECT_TRUE(recorder->take().empty());
+    EXPECT_FALSE(m.moveNextLine());
+    EXPECT_EQ(names(), withBlanks(range(0, 2), 8));
+    EXPECT_FALSE(m.movePrevLine());
+    EXPECT_EQ(names(), withBlanks(range(0, 2), 8));
+}
+
+TEST_F(FixtureListTest, RowsCarryEveryFieldInOrder) {
+    FixtureRow r{utc(2026, 12, 21, 14, 30), "two-a"};
+    r.info2b = "two-b";
+    r.info3a = "three-a";
+    r.info3b = "three-b";
+    r.imagename = "crest.png";
+    open({r}, 1);
+    const auto rows = recorder->take();
+    ASSERT_EQ(rows.size(), 1u);
+    const Date local = utc(2026, 12, 21, 15, 30);
+    EXPECT_EQ(rows[0].pRow, 1);
+    EXPECT_EQ(rows[0].info1l, system::qorDates::formatDateLocal(local));
+    EXPECT_EQ(rows[0].info1r, system::qorDates::formatTime24(local));
+    EXPECT_EQ(rows[0].info2a, "two-a");
+    EXPECT_EQ(rows[0].info2b, "two-b");
+    EXPECT_EQ(rows[0].info3a, "three-a");
+    EXPECT_EQ(rows[0].info3b, "three-b");
+    EXPECT_EQ(rows[0].imageName, "crest.png");
+}
+
+struct TodayCase {
+    const char* name;
+    std::vector<Date> dates;  // in order; named F0, F1, ...
+    std::string firstRow;
+};
+
+class PositionAtTodayTest : public FixtureListTest, public ::testing::WithParamInterface<TodayCase> {};
+
+TEST_P(PositionAtTodayTest, OpensAtTheFirstFixtureOfTheUtcDay) {
+    std::vector<FixtureRow> rows;
+    for (std::size_t i = 0; i < GetParam().dates.size(); ++i)
+        rows.push_back({GetParam().dates[i], "F" + std::to_string(i)});
+    open(rows, 2);
+    const auto got = names();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], GetParam().firstRow);
+}
+
+// Today is 20 December 2026 (UTC); pages of two rows.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionAtTodayTest,
+    ::testing::Values(
+        TodayCase{"MidnightUtcTodayIsChosen",
+                  {utc(2026, 12, 19, 12), utc(2026, 12, 19, 23, 59), utc(2026, 12, 20, 0, 0), utc(2026, 12, 22),
+                   utc(2026, 12, 23)},
+                  "F2"},
+        TodayCase{"EarlierTodayCountsAsToday",
+                  {utc(2026, 12, 19, 23, 59), utc(2026, 12, 20, 9), utc(2026, 12, 20, 18), utc(2026, 12, 24)},
+                  "F1"},
+        TodayCase{"YesterdayAt2359IsNeverChosen",
+                  {utc(2026, 12, 18), utc(2026, 12, 19, 23, 59), utc(2026, 12, 27), utc(2026, 12, 28)}, "F2"},
+        // Only one fixture from today on: the clamp shows the last full page.
+        TodayCase{"FewerThanAPageLeftShowsTheLastFullPage",
+                  {utc(2026, 12, 1), utc(2026, 12, 2), utc(2026, 12, 3), utc(2026, 12, 30)}, "F2"},
+        TodayCase{"AllBeforeTodayShowsTheLastFullPage",
+                  {utc(2026, 1, 1), utc(2026, 2, 1), utc(2026, 3, 1), utc(2026, 4, 1), utc(2026, 5, 1)}, "F3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FixtureListTest, PagesOverlapByOneRowAndTheLastPageIsFull) {
+    auto& m = open(daily(20, utc(2027, 1, 1)));
+    EXPECT_EQ(names(), range(0, 7));
+    EXPECT_TRUE(m.moveNextPage());
+    EXPECT_EQ(names(), range(7, 14));
+    EXPECT_TRUE(m.moveNextPage()) << "14 is clamped to 12 so the page ends at record 19";
+    EXPECT_EQ(names(), range(12, 19));
+    EXPECT_FALSE(m.moveNextPage());
+    EXPECT_TRUE(recorder->take().empty());
+    EXPECT_TRUE(m.movePrevPage());
+    EXPECT_EQ(names(), range(5, 12));
+}
+
+TEST_F(FixtureListTest, PrevPageStopsAtTheFirstRecord) {
+    auto& m = open(daily(20, utc(2027, 1, 1)));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.moveNextLine());
+    recorder->take();
+    EXPECT_TRUE(m.movePrevPage());
+    EXPECT_EQ(names(), range(0, 7));
+    EXPECT_FALSE(m.movePrevPage());
+    EXPECT_TRUE(recorder->take().empty());
+}
+
+TEST_F(FixtureListTest, LineMovesStepByOneAndReportTheSamePageAtTheEnds) {
+    auto& m = open(daily(10, utc(2027, 1, 1)));
+    recorder->take();
+    EXPECT_FALSE(m.movePrevLine());
+    EXPECT_EQ(names(), range(0, 7));
+    EXPECT_TRUE(m.moveNextLine());
+    EXPECT_EQ(names(), range(1, 8));
+    EXPECT_TRUE(m.moveNextLine());
+    EXPECT_EQ(names(), range(2, 9));
+    EXPECT_FALSE(m.moveNextLine());
+    EXPECT_EQ(names(), range(2, 9));
+    EXPECT_TRUE(m.movePrevLine());
+    EXPECT_EQ(names(), range(1, 8));
+}
+
+TEST_F(FixtureListTest, OneRowPagesStayPutOnPageMoves) {
+    auto& m = open(daily(5, utc(2027, 1, 1)), 1);
+    ASSERT_TRUE(m.moveNextLine());
+    ASSERT_TRUE(m.moveNextLine());
+    recorder->take();
+    EXPECT_TRUE(m.moveNextPage());
+    EXPECT_EQ(names(), Names{"F2"});
+    EXPECT_TRUE(m.movePrevPage());
+    EXPECT_EQ(names(), Names{"F2"});
+}
+
+// Regression: stepping past the last record left no current record and the
+// clamp then went to the first one, so the list jumped back to the top.
+TEST_F(FixtureListTest, OneRowPageStaysOnTheLastRecordAtTheEnd) {
+    auto& m = open(daily(3, utc(2027, 1, 1)), 1);
+    ASSERT_TRUE(m.moveNextLine());
+    ASSERT_TRUE(m.moveNextLine());
+    recorder->take();
+    EXPECT_FALSE(m.moveNextLine());
+    EXPECT_EQ(names(), Names{"F2"});
+    EXPECT_FALSE(m.moveNextPage());
+}
+
+TEST_F(FixtureListTest, RowCountsBelowOneReportNothingAndNeverMoveAPage) {
+    for (std::int16_t rows : {std::int16_t{0}, std::int16_t{-1}, std::int16_t{-32768}}) {
+        SCOPED_TRACE(rows);
+        auto& m = open(daily(5, utc(2026, 12, 19)), rows);
+        EXPECT_TRUE(recorder->take().empty());
+        EXPECT_FALSE(m.moveNextPage());
+        EXPECT_FALSE(m.movePrevPage());
+        m.moveNextLine();
+        m.movePrevLine();
+        m.refreshDisplay();
+        EXPECT_TRUE(recorder->take().empty());
+        // A valid size afterwards shows a sane page again.
+        m.setIFixtureRows(2);
+        m.refreshDisplay();
+        EXPECT_EQ(names().size(), 2u);
+    }
+}
+
+TEST_F(FixtureListTest, NullStartFallsBackToTheFixturesOwnTexts) {
+    FixtureRow r{std::nullopt, "TBA"};
+    r.info1l = "to be arranged";
+    r.info1r = "\xC2\xB6" "12\xC2\xB6";  // the fallback texts are expanded too
+    open({r}, 1, 3);
+    const auto rows = recorder->take();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].info1l, "to be arranged");
+    EXPECT_EQ(rows[0].info1r, "at home");
+}
+
+TEST_F(FixtureListTest, DateAndTimeAreLocalAndTheDateChangesAtLocalMidnight) {
+    open({{utc(2026, 12, 21, 14, 30), "afternoon"}, {utc(2026, 12, 21, 23, 30), "late"}}, 2);
+    const auto rows = recorder->take();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].info1r, system::qorDates::formatTime24(utc(2026, 12, 21, 15, 30)));
+    EXPECT_EQ(rows[0].info1l, system::qorDates::formatDateLocal(utc(2026, 12, 21)));
+    EXPECT_EQ(rows[1].info1r, system::qorDates::formatTime24(utc(2026, 12, 22, 0, 30)));
+    EXPECT_EQ(rows[1].info1l, system::qorDates::formatDateLocal(utc(2026, 12, 22)));
+    EXPECT_NE(rows[0].info1l, rows[1].info1l);
+}
+
+TEST_F(FixtureListTest, MarkersAreExpandedInTheInfo2TextsOnly) {
+    const std::string marked = "Kick-off \xC2\xB6" "12\xC2\xB6 local";
+    FixtureRow known{utc(2026, 12, 21), marked};
+    known.info2b = "\xC2\xB6" "13\xC2\xB6 and \xC2\xB6" "12\xC2\xB6";
+    known.info3a = marked;
+    known.info3b = marked;
+    known.imagename = marked;
+    open({known}, 1);
+    const auto rows = recorder->take();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].info2a, "Kick-off at home local");
+    EXPECT_EQ(rows[0].info2b, "13 and \xC2\xB6" "12\xC2\xB6") << "an unknown code stays, the second pair is left";
+    EXPECT_EQ(rows[0].info3a, marked);
+    EXPECT_EQ(rows[0].info3b, marked);
+    EXPECT_EQ(rows[0].imageName, marked);
+}
+
+// A NULL text in the third fixture: the page ends there, the error reaches the
+// host, and the cursor stays on that fixture instead of the page's first row.
+TEST_F(FixtureListTest, NullTextEndsThePageAtThatRowAndLeavesTheCursorThere) {
+    auto rows = daily(12, utc(2027, 1, 1));
+    rows[2].info3b = std::nullopt;
+    writeFixtures(dir.file("fixtures.qor"), rows);
+    main m;
+    RowRecorder rec(m);
+    m.start(dir.path());
+    try {
+        m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+        FAIL() << "expected the null field to fail the selection";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), automation::errc::InvalidUseOfNull);
+    }
+    EXPECT_EQ(rec.names(), range(0, 1));
+    EXPECT_TRUE(m.moveNextLine()) << "from the failed record the next line is F3";
+    EXPECT_EQ(rec.names(), range(3, 10));
+}
+
+TEST_F(FixtureListTest, FailingPageFollowsEachMovesErrorPath) {
+    auto rows = daily(12, utc(2027, 1, 1));
+    rows[8].info2b = std::nullopt;  // on the second page and on the last page
+    auto& m = open(rows);
+    EXPECT_EQ(names(), range(0, 7));
+
+    EXPECT_TRUE(m.moveNextPage()) << "a page move that passed its guard stays True";
+    EXPECT_EQ(names(), range(4, 7)) << "clamped to F4; F8 ends the page at row 5";
+
+    // The step fails, then the fallback's last page fails the same way: to the host.
+    EXPECT_THROW(m.moveNextLine(), Error);
+    Names twice = range(4, 7);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    EXPECT_EQ(names(), twice);
+
+    // From the failed record one line up is F7; that page fails at F8 and the
+    // fallback shows the top of the list. The step itself is False.
+    m.setIFixtureRows(3);
+    EXPECT_FALSE(m.movePrevLine());
+    EXPECT_EQ(names(), (Names{"F7", "F0", "F1", "F2"}));
+}
+
+TEST_F(FixtureListTest, SelectionTakesTheDateRangeAndTheUsersTeam) {
+    std::vector<FixtureRow> rows{
+        {utc(2026, 12, 21), "in"},
+        {utc(2026, 12, 22), "other team"},
+        {utc(2027, 2, 1), "after the range"},
+        {utc(2026, 12, 23), "in too"},
+    };
+    rows[1].teamid = 8;
+    writeFixtures(dir.file("fixtures.qor"), rows);
+    main m;
+    RowRecorder rec(m);
+    m.start(dir.path());
+    m.selectFixtureMode(1, utc(2026, 12, 1), utc(2027, 1, 31));
+    EXPECT_EQ(rec.names(), withBlanks({"in", "in too"}, 8));
+}
+
+TEST_F(FixtureListTest, QueriesThatLackParametersStillRun) {
+    std::vector<FixtureRow> rows = daily(2, utc(2026, 12, 21));
+    rows[1].teamid = 8;
+    writeFixtures(dir.file("fixtures.qor"), rows);
+    main m;
+    RowRecorder rec(m);
+    m.start(dir.path());
+    m.selectFixtureMode(2, utc(2030, 1, 1), utc(2030, 1, 2));  // the range is not a parameter of key 2
+    EXPECT_EQ(rec.names(), withBlanks({"F0"}, 8));
+    m.selectFixtureMode(3, utc(2030, 1, 1), utc(2030, 1, 2));
+    EXPECT_EQ(rec.names(), withBlanks({"F0", "F1"}, 8));
+}
+
+TEST_F(FixtureListTest, MissingStoredQueryFailsAndClosesTheOldSelection) {
+    auto& m = open(daily(10, utc(2027, 1, 1)));
+    recorder->take();
+    try {
+        m.selectFixtureMode(4, utc(2000, 1, 1), utc(2099, 1, 1));
+        FAIL() << "FixtureList4 does not exist";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), database::engine::err::ItemNotFound);
+    }
+    EXPECT_TRUE(recorder->take().empty());
+    EXPECT_FALSE(m.moveNextPage());
+    EXPECT_THROW(m.moveNextLine(), Error);
+    // A later good selection works again.
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+    EXPECT_EQ(names(), range(0, 7));
+}
+
+TEST_F(FixtureListTest, NegativeKeyNamesItsQueryWithASign) {
+    writeFixtures(dir.file("fixtures.qor"), daily(1, utc(2027, 1, 1)),
+                  {{"FixtureList-1", "SELECT * FROM fixtures"}, {"FixtureList12", "SELECT * FROM fixtures"}});
+    main m;
+    RowRecorder rec(m);
+    m.setIFixtureRows(1);
+    m.start(dir.path());
+    m.selectFixtureMode(-1, Date(), Date());
+    EXPECT_EQ(rec.names(), Names{"F0"});
+    m.selectFixtureMode(12, Date(), Date());
+    EXPECT_EQ(rec.names(), Names{"F0"});
+    EXPECT_THROW(m.selectFixtureMode(1, Date(), Date()), Error);
+}
+
+TEST_F(FixtureListTest, WithoutASelectionPageMovesAreFalseAndTheRestFailClearly) {
+    main m;
+    RowRecorder rec(m);
+    m.start(dir.path());  // no fixtures.qor: the failed open stays silent
+    EXPECT_TRUE(services.boxes.requests().empty());
+    EXPECT_FALSE(m.moveNextPage());
+    EXPECT_FALSE(m.movePrevPage());
+    for (auto op : {&main::moveNextLine, &main::movePrevLine}) {
+        try {
+            (m.*op)();
+            ADD_FAILURE() << "expected error 91";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
+            EXPECT_NE(e.description().find("no fixture selection"), std::string::npos) << e.description();
+        }
+    }
+    EXPECT_THROW(m.refreshDisplay(), Error);
+    try {
+        m.selectFixtureMode(1, Date(), Date());
+        ADD_FAILURE() << "the fixtures database never opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
+    }
+    EXPECT_TRUE(rec.take().empty());
+}
+
+TEST_F(FixtureListTest, RefreshRerunsTheQueryAndReturnsToToday) {
+    auto rows = daily(12, utc(2026, 12, 10));  // F10 is today
+    auto& m = open(rows, 2);
+    EXPECT_EQ(names(), range(10, 11));
+    ASSERT_TRUE(m.movePrevPage());
+    ASSERT_TRUE(m.movePrevPage());
+    recorder->take();
+
+    {  // another program adds a fixture for this afternoon
+        database::engine::OpenOptions options;
+        options.connect = database::connectString();
+        auto db = database::engine::openDatabase(dir.file("fixtures.qor"), options);
+        db->execute("INSERT INTO fixtures (id, gmtdate, info1l, info1r, info2a, info2b, info3a, info3b, imagename, "
+                    "teamid) VALUES (99, " +
+                    sqlValue(std::optional<Date>(utc(2026, 12, 20, 15))) +
+                    ", 'L', 'R', 'new', 'B', '3A', '3B', 'img', 7)");
+        db->close();
+    }
+    m.refreshDisplay();
+    EXPECT_EQ(names(), (Names{"F10", "new"}));
+}
+
+TEST_F(FixtureListTest, TestingSwitchSuppressesTheTrapOnlyWhenExactlyYes) {
+    const std::map<std::string, bool> cases{{"Yes", false}, {"yes", true}, {"YES", true}, {"Yes ", true}, {"", true}};
+    for (const auto& [value, wantTrap] : cases) {
+        SCOPED_TRACE("Testing=\"" + value + "\"");
+        services.setTesting(value);
+        const auto before = traps.created().size();
+        {
+            main m;
+            m.start(dir.path());
+            EXPECT_EQ(m.messageTrap() != nullptr, wantTrap);
+            ASSERT_EQ(traps.created().size() - before, wantTrap ? 1u : 0u);
+            if (wantTrap) {
+                EXPECT_EQ(traps.created().back()->caption, "QORMessageTrap");
+                EXPECT_FALSE(traps.created().back()->unloaded);
+            }
+        }
+        if (wantTrap) {
+            EXPECT_TRUE(traps.created().back()->unloaded) << "teardown unloads the trap";
+        }
+    }
+    services.clearTesting();
+    main m;
+    m.start(dir.path());
+    EXPECT_NE(m.messageTrap(), nullptr) << "a missing switch is not \"Yes\"";
+}
+
+TEST_F(FixtureListTest, TeardownNeverFails) {
+    { main neverStarted; }
+    {
+        main startedWithoutFiles;
+        startedWithoutFiles.start(dir.file("nowhere/"));
+    }
+    {
+        auto& m = open(daily(3, utc(2027, 1, 1)));
+        (void)m;
+        control.reset();
+    }
+    SUCCEED();
+}
+
+// The host's property store: a map of Variants with defaults.
+class MemoryBag : public platform::PropertyBag {
+public:
+    automation::Variant read(const std::string& name, const automation::Variant& defaultValue) override {
+        auto it = values.find(name);
+        return it == values.end() ? defaultValue : it->second;
+    }
+    void write(const std::string& name, const automation::Variant& value,
+               const automation::Variant& defaultValue) override {
+        if (value == defaultValue)
+            values.erase(name);
+        else
+            values[name] = value;
+    }
+    std::map<std::string, automation::Variant> values;
+};
+
+TEST_F(FixtureListTest, NewControlHasEightAndTheStoreRoundTripsA16BitValue) {
+    main fresh;
+    EXPECT_EQ(fresh.iFixtureRows(), 8);
+
+    MemoryBag bag;
+    fresh.writeProperties(bag);
+    EXPECT_TRUE(bag.values.empty()) << "the default may be omitted";
+
+    main loaded;
+    loaded.setIFixtureRows(3);
+    loaded.readProperties(bag);
+    EXPECT_EQ(loaded.iFixtureRows(), 8) << "a missing entry reads as the default";
+
+    loaded.setIFixtureRows(-5);
+    loaded.writeProperties(bag);
+    ASSERT_EQ(bag.values.count("iFixtureRows"), 1u);
+    EXPECT_EQ(bag.values["iFixtureRows"], automation::Variant(std::int16_t{-5}));
+    main again;
+    again.readProperties(bag);
+    EXPECT_EQ(again.iFixtureRows(), -5);
+}
+
+TEST_F(FixtureListTest, UnreadableStoredValueFailsTheLoadAndKeepsTheValue) {
+    MemoryBag bag;
+    bag.values["iFixtureRows"] = automation::Variant("many");
+    main m;
+    m.setIFixtureRows(5);
+    EXPECT_THROW(m.readProperties(bag), Error);
+    EXPECT_EQ(m.iFixtureRows(), 5);
+    bag.values["iFixtureRows"] = automation::Variant(std::int32_t{70000});
+    EXPECT_THROW(m.readProperties(bag), Error);
+    EXPECT_EQ(m.iFixtureRows(), 5);
+}
+
+TEST_F(FixtureListTest, WritingTheRowCountNotifiesTheStoreAndRedisplaysNothing) {
+    auto& m = open(daily(10, utc(2027, 1, 1)));
+    recorder->take();
+    std::vector<std::string> changed;
+    m.propertyChanged = [&](const std::string& name) { changed.push_back(name); };
+    m.setIFixtureRows(3);
+    EXPECT_EQ(m.iFixtureRows(), 3);
+    EXPECT_EQ(changed, Names{"iFixtureRows"});
+    EXPECT_TRUE(recorder->take().empty());
+    EXPECT_TRUE(m.moveNextLine());
+    EXPECT_EQ(names(), range(1, 3)) << "the new size applies from the next move";
+}
+
+}  // namespace
+}  // namespace qor::test::fixturelist

@@ -1,0 +1,166 @@
+// showDirections, updateWWW and the "UPDATED" notice arriving at the trap.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FixtureListHarness.h"
+#include "FixtureListServices.h"
+#include "controls/fixturelist/main.h"
+#include "support/TempDir.h"
+
+namespace qor::test::fixturelist {
+namespace {
+
+using controls::main;
+
+class SideCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeData(dir.file("data.qor"),
+                  {{"registrypath", "Software\\Test Club"}, {"teamid", "7"}, {"wwwupdate", "www.example.org/update"}},
+                  {{"ax_cf_main_updated", "The fixtures were updated."}});
+        writeFixtures(dir.file("fixtures.qor"), daily(3, utc(2026, 12, 21)));
+        m.setIFixtureRows(2);
+        m.start(dir.path());
+    }
+
+    void deliver(const std::string& text) {
+        ASSERT_NE(m.messageTrap(), nullptr);
+        m.messageTrap()->deliver(0, text + std::string(1, '\0'));
+    }
+
+    TempDir dir;
+    TestServices services;
+    ScopedRecordingTraps traps;
+    RecordingDialogs dialogs;
+    main m;
+    RowRecorder rows{m};
+};
+
+TEST_F(SideCommandsTest, UpdatedShowsTheNoticeThenRefreshesThePage) {
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+    ASSERT_TRUE(m.moveNextLine());
+    rows.take();
+
+    std::size_t rowsWhileBoxOpen = 99;
+    dialogs.onBox = [&] { rowsWhileBoxOpen = rows.take().size(); };
+    deliver("UPDATED");
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const auto& box = dialogs.boxes[0];
+    EXPECT_EQ(box.appPath, dir.path());
+    EXPECT_EQ(box.message, "The fixtures were updated.");
+    EXPECT_EQ(box.choice, 0);
+    EXPECT_EQ(box.okSound, "");
+    EXPECT_EQ(box.cancelSound, "");
+    EXPECT_EQ(rowsWhileBoxOpen, 0u) << "the page is reported after the box closes";
+    EXPECT_EQ(rows.names(), (std::vector<std::string>{"F0", "F1"})) << "back at today's fixtures";
+    EXPECT_TRUE(services.boxes.requests().empty());
+}
+
+TEST_F(SideCommandsTest, OtherTextsDoNothing) {
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+    rows.take();
+    for (const char* text : {"updated", " UPDATED", "UPDATED ", "UPDATE", "Updated"}) deliver(text);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(rows.take().empty());
+}
+
+// Nothing above the trap's message path would catch an error: the handler
+// reports it as an unexpected error and returns normally.
+TEST_F(SideCommandsTest, UpdatedBeforeAnySelectionReportsTheFailedRefresh) {
+    ASSERT_NO_THROW(deliver("UPDATED"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << "the notice still comes first";
+    ASSERT_EQ(services.boxes.requests().size(), 1u);
+    const auto& report = services.boxes.requests()[0];
+    EXPECT_EQ(report.title, "Unexpected Error 91, messageReceived");
+    EXPECT_NE(report.text.find("no fixture selection"), std::string::npos) << report.text;
+    EXPECT_EQ(report.icon, platform::MessageBoxIcon::Critical);
+}
+
+TEST_F(SideCommandsTest, NoticeBoxThatCannotOpenIsReportedAndSkipsTheRefresh) {
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+    rows.take();
+    dialogs.failNextBox = true;
+    ASSERT_NO_THROW(deliver("UPDATED"));
+    ASSERT_EQ(services.boxes.requests().size(), 1u);
+    EXPECT_EQ(services.boxes.requests()[0].title, "Unexpected Error 53, messageReceived");
+    EXPECT_TRUE(rows.take().empty());
+    // The trap keeps working afterwards.
+    deliver("UPDATED");
+    EXPECT_EQ(rows.names().size(), 2u);
+}
+
+TEST_F(SideCommandsTest, MissingNoticeTextIsReportedAndTheBoxShowsEmptyText) {
+    std::filesystem::remove(dir.file("data.qor"));
+    writeData(dir.file("data.qor"), {{"registrypath", "x"}, {"teamid", "7"}}, {});
+    main other;
+    other.start(dir.path());
+    other.messageTrap()->deliver(0, std::string("UPDATED"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].message, "");
+    ASSERT_GE(services.boxes.requests().size(), 1u);
+    EXPECT_EQ(services.boxes.requests()[0].title.value_or("").rfind("Unexpected Error ", 0), 0u);
+    EXPECT_NE(services.boxes.requests()[0].title.value_or("").find("GetString ax_cf_main_updated"),
+              std::string::npos);
+}
+
+TEST_F(SideCommandsTest, UpdateWwwPlaysTheSoundThenOpensTheAddress) {
+    m.updateWWW();
+    ASSERT_EQ(services.sounds.calls().size(), 1u);
+    EXPECT_EQ(services.sounds.calls()[0], (companion::fake::SoundCall{dir.path(), 1, "sc1_s01", 6, false, false, true}));
+    ASSERT_EQ(services.shell.requests().size(), 1u);
+    EXPECT_EQ(services.shell.requests()[0].file, "http://www.example.org/update");
+    EXPECT_EQ(services.shell.requests()[0].showCommand, platform::kShowMaximized);
+    EXPECT_TRUE(services.boxes.requests().empty());
+}
+
+// A player that notes how many message boxes had been asked for when it played.
+struct ProbeSound : companion::Sound {
+    static inline platform::fake::RecordingMessageBoxes* boxes = nullptr;
+    static inline std::vector<std::size_t> boxesAtPlay;
+    void playSound(const std::string&, std::int32_t, const std::string&) override { note(); }
+    void playSound(const std::string&, std::int32_t, const std::string&, bool, bool, bool) override { note(); }
+    static void note() { boxesAtPlay.push_back(boxes->requests().size()); }
+    static std::unique_ptr<companion::Sound> make() { return std::make_unique<ProbeSound>(); }
+};
+
+TEST_F(SideCommandsTest, UpdateWwwWithoutAnAddressStillPlaysTheSoundFirst) {
+    std::filesystem::remove(dir.file("data.qor"));
+    writeData(dir.file("data.qor"), {}, {});  // the tables are there, the entry is not
+    ProbeSound::boxes = &services.boxes;
+    ProbeSound::boxesAtPlay.clear();
+    companion::setSoundFactory(&ProbeSound::make);
+    main probe;
+    companion::setSoundFactory(nullptr);
+    probe.start(dir.path());
+
+    probe.updateWWW();
+    EXPECT_EQ(ProbeSound::boxesAtPlay, std::vector<std::size_t>{0}) << "played before the address was read";
+    ASSERT_EQ(services.boxes.requests().size(), 1u);
+    EXPECT_EQ(services.boxes.requests()[0].text, "Missing field wwwupdate in data table");
+    ASSERT_EQ(services.shell.requests().size(), 1u);
+    EXPECT_EQ(services.shell.requests()[0].file, "http://");
+}
+
+TEST_F(SideCommandsTest, ShowDirectionsUsesAFreshSessionEachTime) {
+    m.showDirections();
+    m.showDirections();
+    ASSERT_EQ(dialogs.directions.size(), 2u);
+    for (const auto& call : dialogs.directions) {
+        EXPECT_EQ(call.appPath, dir.path());
+        EXPECT_TRUE(call.sessionOpen) << "a session on data.qor";
+    }
+}
+
+TEST_F(SideCommandsTest, ShowDirectionsPassesTheWindowsFailureToTheHost) {
+    struct FailingDirections : RecordingDialogs {
+        void showDirections(database::QORDatabase&, const std::string&) override {
+            throw automation::Error(53, "File not found");
+        }
+    } failing;
+    EXPECT_THROW(m.showDirections(), automation::Error);
+}
+
+}  // namespace
+}  // namespace qor::test::fixturelist
