@@ -1,1 +1,2 @@
 # Link libraries of each benchmark in this folder: set(QOR_BENCH_LIBS_<file name> ...).
+set(QOR_BENCH_LIBS_clock_bench qor::clock)

@@ -1,0 +1,225 @@
+// Choosing the countdown target and its two texts.
+#include <gtest/gtest.h>
+
+#include "automation/Error.h"
+#include "ClockFixture.h"
+#include "system/qorDates.h"
+
+namespace qor::test {
+namespace {
+
+using controls::clock;
+
+class GetDate : public ClockFixture {
+protected:
+    std::string expectedDate(Date local) { return system::qorDates::formatDateLocal(local); }
+    std::string expectedTime(Date local) { return system::qorDates::formatTime24(local); }
+};
+
+TEST_F(GetDate, NoNextFixtureGivesTheNoFixtureDateAndTheNoneTextsUnfilled) {
+    writeFixtures({{.gmtdate = utcNow().addSeconds(-1)}});
+    clock c;
+    c.start(appPath());
+    listen(c);
+    const bool timerBefore = c.timerEnabled();
+
+    EXPECT_FALSE(c.getDate());
+    EXPECT_EQ(c.dtTarget().serial(), 2958465.0);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], "No fixture %1|none2");
+    EXPECT_EQ(c.timerEnabled(), timerBefore);
+}
+
+TEST_F(GetDate, TakesTheFirstRowNotBeforeNowAndSkipsEarlierOnesInTheWindow) {
+    writeFixtures({
+        {.gmtdate = utcNow().addDays(-1), .description1 = "'yesterday'"},
+        {.gmtdate = utcNow().addSeconds(-1), .description1 = "'a second ago'"},
+        {.gmtdate = utcNow(), .description1 = "'now %2'"},
+        {.gmtdate = utcNow().addHours(1), .description1 = "'later'"},
+    });
+    clock c;
+    listen(c);
+    c.start(appPath());
+
+    EXPECT_EQ(c.dtTarget(), localNow());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], "now " + expectedTime(localNow()) + "|d2");
+}
+
+TEST_F(GetDate, FillsDateTimeAndVenueOnlyAtTheirFirstMarker) {
+    const Date start = utcNow().addDays(3).addMinutes(45);
+    writeFixtures({{.gmtdate = start,
+                    .home = "-1",
+                    .description1 = "'%1 at %2%3 (%1)'",
+                    .description2 = "'no markers'"}});
+    clock c;
+    listen(c);
+    c.start(appPath());
+
+    const Date local = start.addSeconds(kZoneOffset);
+    EXPECT_EQ(c.dtTarget(), local);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], expectedDate(local) + " at " + expectedTime(local) + " home (%1)|no markers");
+}
+
+struct VenueCase {
+    const char* name;
+    const char* home;
+    const char* away;
+    const char* neutralText;  // SQL literal of the neutral string
+    const char* expected;
+};
+
+class Venue : public GetDate, public ::testing::WithParamInterface<VenueCase> {};
+
+TEST_P(Venue, ChoosesTheTextHomeFirstNullAsFalse) {
+    const VenueCase& v = GetParam();
+    writeData(v.neutralText);
+    writeFixtures({{.gmtdate = utcNow().addHours(2), .home = v.home, .away = v.away, .description1 = "'[%3]'"}});
+    clock c;
+    listen(c);
+    c.start(appPath());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], std::string(v.expected) + "|d2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Venue,
+    ::testing::Values(VenueCase{"home", "-1", "0", "'neutral'", "[ home]"},
+                      VenueCase{"bothTrueIsHome", "-1", "-1", "'neutral'", "[ home]"},
+                      VenueCase{"away", "0", "-1", "'neutral'", "[ away]"},
+                      VenueCase{"homeNullAway", "NULL", "-1", "'neutral'", "[ away]"},
+                      VenueCase{"neither", "0", "0", "'neutral'", "[ neutral]"},
+                      VenueCase{"bothNull", "NULL", "NULL", "'neutral'", "[ neutral]"},
+                      VenueCase{"emptyVenueLeavesNoBlank", "0", "0", "''", "[]"},
+                      VenueCase{"missingVenueTextLeavesNoBlank", "0", "0", "NULL", "[]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MarkerCase {
+    const char* name;
+    std::optional<std::string> marker;  // SQL literal, none for no switch row
+    const char* expected;
+};
+
+class Marker : public GetDate, public ::testing::WithParamInterface<MarkerCase> {};
+
+// Only the exact text "Enabled" brings in the user's own dates; a file without
+// the switch row behaves as one whose switch is off.
+TEST_P(Marker, SelectsTheQueryWithUserDatesOnlyWhenExactlyEnabled) {
+    const MarkerCase& m = GetParam();
+    writeFixtures({{.gmtdate = utcNow().addHours(1), .description1 = "'user'", .userDate = true},
+                   {.gmtdate = utcNow().addHours(2), .description1 = "'team'"}},
+                  m.marker);
+    clock c;
+    listen(c);
+    c.start(appPath());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], std::string(m.expected) + "|d2");
+    EXPECT_TRUE(boxes_.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Marker,
+                         ::testing::Values(MarkerCase{"enabled", "'Enabled'", "user"},
+                                           MarkerCase{"otherCase", "'enabled'", "team"},
+                                           MarkerCase{"trailingBlank", "'Enabled '", "team"},
+                                           MarkerCase{"null", "NULL", "team"},
+                                           MarkerCase{"noSwitchRow", std::nullopt, "team"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window starts two days before *local* now: a row valid from exactly then
+// is in, one valid half a second later is out.
+TEST_F(GetDate, PassesTheTeamAndLocalNowMinusTwoDays) {
+    const Date from = localNow().addDays(-2);
+    writeFixtures({
+        {.gmtdate = utcNow().addHours(1), .description1 = "'too late'", .validfrom = from.addSeconds(0.5)},
+        {.gmtdate = utcNow().addHours(1), .description1 = "'other team'", .teamid = kTeam + 1},
+        {.gmtdate = utcNow().addHours(2), .description1 = "'in'", .validfrom = from.addSeconds(-0.5)},
+    });
+    clock c;
+    listen(c);
+    c.start(appPath());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], "in|d2");
+}
+
+// What a Null description stands for is ours to say: no text.
+TEST_F(GetDate, NullDescriptionIsReportedAsEmptyText) {
+    writeFixtures({{.gmtdate = utcNow().addHours(1), .description1 = "NULL", .description2 = "'%3'"}});
+    clock c;
+    listen(c);
+    c.start(appPath());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], "| neutral");
+}
+
+TEST_F(GetDate, ANullStartNeverQualifies) {
+    writeFixtures({});
+    {
+        auto db = database::engine::openDatabase(dir_.file("fixtures.qor"),
+                                                 {.connect = database::connectString()});
+        db->execute("INSERT INTO fixtures VALUES (NULL, 7, -1, 0, 'null start', 'x', 0, 0)");
+        db->close();
+    }
+    clock c;
+    listen(c);
+    c.start(appPath());
+    EXPECT_EQ(c.dtTarget(), clock::noFixtureDate());
+}
+
+TEST_F(GetDate, AFixtureFoundLaterReplacesTheNoFixtureDate) {
+    clock c;
+    c.start(appPath());
+    ASSERT_EQ(c.dtTarget(), clock::noFixtureDate());
+
+    writeFixtures({{.gmtdate = utcNow().addDays(1)}});
+    EXPECT_TRUE(c.getDate());
+    EXPECT_EQ(c.dtTarget(), localNow().addDays(1));
+}
+
+TEST_F(GetDate, EachCallOpensOneSessionAndLeavesNothingOpen) {
+    writeFixtures({{.gmtdate = utcNow().addDays(1)}});
+    clock c;
+    c.start(appPath());
+    const auto opens = database::engine::openCount();
+    EXPECT_TRUE(c.getDate());
+    EXPECT_EQ(database::engine::openCount(), opens + 1);
+    // Nothing holds the file: it can be replaced and the next call sees the new one.
+    writeFixtures({});
+    EXPECT_FALSE(c.getDate());
+}
+
+TEST_F(GetDate, UnopenableFileFailsWithTheClocksErrorAndKeepsTheTarget) {
+    writeFixtures({{.gmtdate = utcNow().addDays(1)}});
+    clock c;
+    c.start(appPath());
+    listen(c);
+    const Date before = c.dtTarget();
+    std::filesystem::remove(dir_.file("fixtures.qor"));
+
+    try {
+        c.getDate();
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.number(), -2147220991);
+        EXPECT_EQ(e.source(), "Countdown.start-db fixtures start");
+        EXPECT_FALSE(e.description().empty());
+    }
+    EXPECT_EQ(c.dtTarget(), before);
+    EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(GetDate, AMissingStoredQueryPassesTheEnginesError) {
+    clock c;
+    c.start(appPath());
+    std::filesystem::remove(dir_.file("fixtures.qor"));
+    writeDatabase(dir_.file("fixtures.qor"), fixtureStatements({}, "'Enabled'"), {countdownQueries()[0]});
+    try {
+        c.getDate();
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.number(), database::engine::err::ItemNotFound);
+    }
+}
+
+}  // namespace
+}  // namespace qor::test

@@ -1,0 +1,324 @@
+// start, the tick and what the thirteen cells show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "automation/Error.h"
+#include "ClockFixture.h"
+#include "database/engine/Engine.h"
+
+namespace qor::test {
+namespace {
+
+using controls::clock;
+using database::engine::openCount;
+
+// A timer that only records what the control asks of it.
+class ManualTimer : public controls::Timer {
+public:
+    void setEnabled(bool enabled) override {
+        enabled_ = enabled;
+        ++changes_;
+    }
+    bool isEnabled() const override { return enabled_; }
+    int changes() const { return changes_; }
+
+private:
+    bool enabled_ = false;
+    int changes_ = 0;
+};
+
+class Tick : public ClockFixture {
+protected:
+    // Started on a far fixture, so that start's own choice does not interfere.
+    void startFar(clock& c) {
+        writeFixtures({{.gmtdate = utcNow().addDays(200)}});
+        c.attachTimer(&timer_);
+        c.start(appPath());
+    }
+    // One second passes and the timer fires.
+    void second(clock& c) {
+        clock_.advanceSeconds(1);
+        c.tick();
+    }
+
+    ManualTimer timer_;
+};
+
+TEST_F(Tick, StartLoadsTwelvePicturesSetsTheFixedCellsAndRuns) {
+    clock c;
+    listen(c);
+    c.attachTimer(&timer_);
+    writeFixtures({{.gmtdate = utcNow().addDays(1).addHours(23)}});
+    c.start(appPath());
+
+    ASSERT_EQ(c.imageCount(), 12);
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ(std::filesystem::path(c.image(i)->source()).filename().string(),
+                  "d" + pictureNames()[static_cast<std::size_t>(i - 1)] + ".QOR");
+    EXPECT_EQ(c.image(0), nullptr);
+    EXPECT_EQ(c.image(13), nullptr);
+    // 1 day 23 hours are whole 24-hour periods, not calendar days.
+    EXPECT_EQ(shown(c), "01__23:00:00 ");
+    EXPECT_EQ(c.iTicks(), 1);
+    EXPECT_TRUE(timer_.isEnabled());
+    EXPECT_EQ(c.lTeamID(), kTeam);
+    EXPECT_EQ(c.sNeutralText(), "neutral");
+    EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(Tick, PicturesAreFoundWhateverTheLetterCaseOfTheirFiles) {
+    for (const auto& n : pictureNames()) {
+        const auto upper = dir_.file("data3/numbers/d" + n + ".QOR");
+        std::filesystem::rename(upper, dir_.file("data3/numbers/d" + n + ".qor"));
+    }
+    clock c;
+    c.start(appPath());
+    EXPECT_EQ(c.imageCount(), 12);
+}
+
+struct RemainingCase {
+    const char* name;
+    double seconds;  // target minus local now
+    const char* expected;
+};
+
+class Remaining : public Tick, public ::testing::WithParamInterface<RemainingCase> {};
+
+TEST_P(Remaining, ShowsDaysHoursMinutesSeconds) {
+    clock c;
+    startFar(c);
+    c.setDtTarget(localNow().addSeconds(GetParam().seconds));
+    c.tick();
+    EXPECT_EQ(shown(c), GetParam().expected);
+}
+
+constexpr double kDay = 86400;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Remaining,
+    ::testing::Values(RemainingCase{"atTarget", 0, "00__00:00:00 "},
+                      RemainingCase{"oneSecond", 1, "00__00:00:01 "},
+                      RemainingCase{"oneSecondPast", -1, "00__00:00:00 "},
+                      RemainingCase{"justUnderADay", kDay - 1, "00__23:59:59 "},
+                      RemainingCase{"twoDaysExactly", 2 * kDay, "02__00:00:00 "},
+                      RemainingCase{"mixed", 12 * kDay + 3 * 3600 + 4 * 60 + 5, "12__03:04:05 "},
+                      RemainingCase{"ninetyNineDays", 99 * kDay + 3600 + 120 + 3, "99__01:02:03 "},
+                      RemainingCase{"justUnderAHundredDays", 100 * kDay - 1, "99__23:59:59 "},
+                      RemainingCase{"aHundredDays", 100 * kDay, "99__99:99:99 "},
+                      RemainingCase{"years", 3000 * kDay, "99__99:99:99 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tick, NoFixtureShowsNinetyNineAndKeepsRunning) {
+    clock c;
+    c.attachTimer(&timer_);
+    c.start(appPath());
+    EXPECT_EQ(c.dtTarget(), clock::noFixtureDate());
+    EXPECT_EQ(shown(c), "99__99:99:99 ");
+    EXPECT_TRUE(timer_.isEnabled());
+}
+
+TEST_F(Tick, CountsDownOneSecondPerTickIntoThePassedTarget) {
+    writeFixtures({{.gmtdate = utcNow().addSeconds(2)}});
+    clock c;
+    c.start(appPath());
+    EXPECT_EQ(shown(c), "00__00:00:02 ");
+    second(c);
+    EXPECT_EQ(shown(c), "00__00:00:01 ");
+    second(c);
+    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    second(c);
+    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    EXPECT_EQ(c.iTicks(), 4);
+}
+
+// Ticks between refreshes cost no database: only every 600th chooses afresh.
+TEST_F(Tick, RefreshesEverySixHundredTicksAndTouchesNoDatabaseBetween) {
+    clock c;
+    listen(c);
+    startFar(c);
+    ASSERT_EQ(c.iTicks(), 1);
+    const auto opens = openCount();
+    for (int i = 0; i < 598; ++i) second(c);
+    EXPECT_EQ(c.iTicks(), 599);
+    EXPECT_EQ(openCount(), opens);
+    EXPECT_EQ(events_.size(), 1u);
+
+    writeFixtures({{.gmtdate = utcNow().addDays(5), .description1 = "'sooner'"}});
+    second(c);
+    EXPECT_EQ(c.iTicks(), 0);
+    EXPECT_EQ(openCount(), opens + 1);
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[1], "sooner|d2");
+    // 5 days after the first now, 599 seconds of which have gone.
+    EXPECT_EQ(shown(c), "04__23:50:01 ");
+    second(c);
+    EXPECT_EQ(c.iTicks(), 1);
+}
+
+struct PassedCase {
+    const char* name;
+    double secondsAgo;
+    bool refreshes;
+};
+
+class Passed : public Tick, public ::testing::WithParamInterface<PassedCase> {};
+
+// The limit comes from reading the negative span as a date value; these are the
+// points where that must agree with "more than two hours, less than a day".
+TEST_P(Passed, RefreshesOnlyStrictlyBetweenTwoHoursAndOneDay) {
+    clock c;
+    startFar(c);
+    writeFixtures({});
+    c.setDtTarget(localNow().addSeconds(-GetParam().secondsAgo));
+    const auto opens = openCount();
+    c.tick();
+    EXPECT_EQ(openCount() - opens, GetParam().refreshes ? 1u : 0u);
+    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    // A refresh that finds nothing stops the clock; no refresh leaves it running.
+    EXPECT_EQ(timer_.isEnabled(), !GetParam().refreshes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Passed,
+                         ::testing::Values(PassedCase{"ninetyMinutes", 5400, false},
+                                           PassedCase{"justUnderTwoHours", 7199, false},
+                                           PassedCase{"twoHours", 7200, false},
+                                           PassedCase{"justOverTwoHours", 7201, true},
+                                           PassedCase{"threeHours", 3 * 3600, true},
+                                           PassedCase{"halfADay", 43200, true},
+                                           PassedCase{"justUnderADay", 86399, true},
+                                           PassedCase{"aDay", 86400, false},
+                                           PassedCase{"justOverADay", 86401, false},
+                                           PassedCase{"aDayAndThreeHours", 86400 + 3 * 3600, false},
+                                           PassedCase{"aWeek", 7 * 86400, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tick, APassedTargetWithANextFixtureMovesOnFromTheNextTick) {
+    clock c;
+    startFar(c);
+    const std::string before = shown(c);
+    writeFixtures({{.gmtdate = utcNow().addHours(5)}});
+    c.setDtTarget(localNow().addSeconds(-3 * 3600));
+    c.tick();
+    EXPECT_EQ(c.dtTarget(), localNow().addHours(5));
+    EXPECT_EQ(shown(c), before);  // unchanged this tick
+    EXPECT_TRUE(timer_.isEnabled());
+    second(c);
+    EXPECT_EQ(shown(c), "00__04:59:59 ");
+}
+
+TEST_F(Tick, AStoppedClockRestartsWhenAHostGetDateFindsAFixture) {
+    clock c;
+    startFar(c);
+    writeFixtures({});
+    c.setDtTarget(localNow().addSeconds(-3 * 3600));
+    c.tick();
+    ASSERT_FALSE(timer_.isEnabled());
+    writeFixtures({{.gmtdate = utcNow().addHours(1)}});
+    EXPECT_TRUE(c.getDate());
+    EXPECT_TRUE(timer_.isEnabled());
+}
+
+// A refresh that fails inside a tick stays inside it: zeros until a refresh
+// succeeds, the timer still running so that the next 600th tick tries again.
+TEST_F(Tick, AFailedRefreshIsContainedAndRetriedAtTheNextSixHundredth) {
+    clock c;
+    startFar(c);
+    std::filesystem::rename(dir_.file("fixtures.qor"), dir_.file("fixtures.bak"));
+    for (int i = 0; i < 599; ++i) second(c);
+    ASSERT_EQ(c.iTicks(), 0);
+    ASSERT_TRUE(c.lastTickError().has_value());
+    EXPECT_EQ(c.lastTickError()->number(), -2147220991);
+    EXPECT_EQ(c.lastTickError()->source(), "Countdown.start-db fixtures start");
+    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    EXPECT_TRUE(timer_.isEnabled());
+
+    // The target is not trusted meanwhile, and a passed target does not retry every second.
+    const auto opens = openCount();
+    for (int i = 0; i < 599; ++i) second(c);
+    EXPECT_EQ(openCount(), opens);
+    EXPECT_EQ(shown(c), "00__00:00:00 ");
+
+    std::filesystem::rename(dir_.file("fixtures.bak"), dir_.file("fixtures.qor"));
+    second(c);
+    EXPECT_FALSE(c.lastTickError().has_value());
+    EXPECT_EQ(shown(c), "99__99:99:99 ");
+}
+
+TEST_F(Tick, AThrowingHostHandlerDoesNotEscapeTheTick) {
+    clock c;
+    startFar(c);
+    c.fixtureInfo.connect([](std::string&, std::string&) { throw std::runtime_error("host failed"); });
+    for (int i = 0; i < 599; ++i) EXPECT_NO_THROW(second(c));
+    ASSERT_TRUE(c.lastTickError().has_value());
+    EXPECT_EQ(c.lastTickError()->description(), "host failed");
+}
+
+TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
+    std::filesystem::remove(dir_.file("data.qor"));
+    clock c;
+    c.attachTimer(&timer_);
+    try {
+        c.start(appPath());
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.number(), -2147220991);
+        EXPECT_EQ(e.source(), "Countdown.start-db start");
+        EXPECT_FALSE(e.description().empty());
+    }
+    EXPECT_TRUE(pictures_.loaded().empty());
+    EXPECT_FALSE(timer_.isEnabled());
+}
+
+TEST_F(Tick, AMissingPictureFailsStartWithTheLoadersErrorAndChangesNothing) {
+    std::filesystem::remove(dir_.file("data3/numbers/dn_col.QOR"));
+    clock c;
+    listen(c);
+    c.attachTimer(&timer_);
+    try {
+        c.start(appPath());
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.number(), platform::kErrFileNotFound);
+    }
+    EXPECT_EQ(c.imageCount(), 0);
+    EXPECT_EQ(shown(c), "             ");
+    EXPECT_TRUE(events_.empty());
+    EXPECT_FALSE(timer_.isEnabled());
+}
+
+TEST_F(Tick, AGetDateFailureInStartReachesTheHostWithTheTimerOff) {
+    std::filesystem::remove(dir_.file("fixtures.qor"));
+    clock c;
+    c.attachTimer(&timer_);
+    try {
+        c.start(appPath());
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.source(), "Countdown.start-db fixtures start");
+    }
+    EXPECT_FALSE(timer_.isEnabled());
+}
+
+TEST_F(Tick, ASecondStartPutsTheNewestPicturesFirstAndRereadsTheTexts) {
+    clock c;
+    startFar(c);
+    const auto firstOne = c.image(1);
+    writeData("'elsewhere'");
+    c.start(appPath());
+    ASSERT_EQ(c.imageCount(), 24);
+    EXPECT_NE(c.image(1), firstOne);
+    EXPECT_EQ(c.image(13), firstOne);
+    EXPECT_EQ(c.cell(2), c.image(12));
+    EXPECT_EQ(c.sNeutralText(), "elsewhere");
+    EXPECT_TRUE(timer_.isEnabled());
+}
+
+TEST_F(Tick, BeforeStartATickShowsNothingAndDoesNotThrow) {
+    clock c;
+    EXPECT_NO_THROW(c.tick());
+    EXPECT_EQ(shown(c), "             ");
+    EXPECT_FALSE(c.timerEnabled());
+}
+
+}  // namespace
+}  // namespace qor::test
