@@ -85,7 +85,10 @@ std::string templateText(const Variant& v) { return v.isNull() || v.isEmpty() ? 
 clock::clock() = default;
 clock::~clock() = default;
 
-Date clock::noFixtureDate() { return qorDates::dateFromParts(31, 12, 9999); }
+Date clock::noFixtureDate() {
+    static const Date date = qorDates::dateFromParts(31, 12, 9999);
+    return date;
+}
 
 void clock::attachTimer(Timer* timer) {
     timer_ = timer;
@@ -226,6 +229,31 @@ bool clock::refreshFromTick() {
 }
 
 void clock::tick() noexcept {
+    try {
+        tickBody();
+    } catch (const Error& e) {
+        // Reading the clock or the zone failed: nothing to count against.
+        lastTickError_ = e;
+        showAllPairs(0);
+    } catch (const std::exception& e) {
+        lastTickError_ = Error(kErrUnexpected, e.what(), kTickSource);
+        showAllPairs(0);
+    } catch (...) {
+        lastTickError_ = Error(kErrUnexpected, "Unexpected failure of the countdown", kTickSource);
+        showAllPairs(0);
+    }
+
+    if (changed_) {
+        changed_ = false;
+        try {
+            cellsChanged.raise();
+        } catch (...) {
+            // A view's repaint must not take the timer's handler down.
+        }
+    }
+}
+
+void clock::tickBody() {
     // Reset before the refresh, so that a tick that runs inside the refresh (a
     // modal window in the host's fixtureInfo handler) cannot carry the count past 600.
     if (++iTicks_ >= kRefreshTicks) {
@@ -270,15 +298,6 @@ void clock::tick() noexcept {
             } else {
                 showAllPairs(0);
             }
-        }
-    }
-
-    if (changed_) {
-        changed_ = false;
-        try {
-            cellsChanged.raise();
-        } catch (...) {
-            // A view's repaint must not take the timer's handler down.
         }
     }
 }

@@ -20,8 +20,8 @@
 
 namespace qor::controls {
 
-// The one-second timer the control switches on and off. The control calls
-// tick() itself when the timer fires; it never asks the timer for the time.
+// The one-second timer the control switches on and off. Whoever provides it
+// calls clock::tick() when it fires; the control never asks it for the time.
 class Timer {
 public:
     virtual ~Timer() = default;
@@ -67,6 +67,8 @@ public:
     // Chooses the next fixture, sets dtTarget, raises fixtureInfo once and returns
     // whether a fixture was found. Throws kErrDatabase / kSourceFixtures when
     // "fixtures.qor" does not open, the engine's error for anything else.
+    // A file without the UserDates switch row counts as one whose switch is not
+    // "Enabled"; a Null description is reported as an empty text.
     bool getDate();
 
     // The timer's handler: counts the tick, refreshes every 600th, shows the time
@@ -116,6 +118,7 @@ private:
     void showAllPairs(std::int16_t value);
     void setCell(int index, const platform::PicturePtr& picture);
     bool refreshFromTick();
+    void tickBody();
 
     Timer* timer_ = nullptr;
     bool timerEnabled_ = false;
