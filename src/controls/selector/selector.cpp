@@ -4,6 +4,7 @@
 
 #include "automation/Error.h"
 #include "database/qorapp.h"
+#include "system/qorDates.h"
 
 namespace qor::controls {
 
@@ -56,7 +57,7 @@ Variant required(const database::engine::Recordset& rs, const char* field) {
 }
 
 automation::Date dateOrDefault(const Variant& value) {
-    return value.isNull() ? automation::Date::fromParts(2000, 1, 1) : value.toDate();
+    return value.isNull() ? system::qorDates::dateFromParts(1, 1, 2000) : value.toDate();
 }
 
 }  // namespace
