@@ -149,11 +149,10 @@ QString time24Format(const QString& fmt) {
             if (i + 1 < fmt.size() && (fmt[i + 1] == 'p' || fmt[i + 1] == 'P')) ++i;
             // The marker's separator from the time goes with it.
             while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
-        } else if (c == 's') {
-            // Seconds and the separator before them.
+        } else if (c == 's' || c == 'z') {
+            // Seconds and their fractions, with the separator before them.
             while (!out.isEmpty() && !out.back().isLetter() && out.back() != '\'') out.chop(1);
-            while (i + 1 < fmt.size() && fmt[i + 1] == 's') ++i;
-            while (i + 1 < fmt.size() && fmt[i + 1] == 'z') ++i;
+            while (i + 1 < fmt.size() && fmt[i + 1] == c) ++i;
         } else if (c == 't') {
             while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
         } else {

@@ -337,10 +337,9 @@ Hive parseRegText(std::string_view bytes, std::string_view hiveName) {
         }
         // A value line, possibly continued by a trailing backslash (hex data).
         std::string joined(line);
-        while (!joined.empty() && joined.back() == '\\' && n + 1 < lines.size() &&
-               joined.find("=hex") != std::string::npos) {
+        while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos) {
             joined.pop_back();
-            joined += lines[++n];
+            if (n + 1 < lines.size()) joined += lines[++n];
         }
         if (!current) continue;
         std::string_view v(joined);

@@ -1,0 +1,229 @@
+#include "platform/registry/FileRegistry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "support/TempDir.h"
+#include "platform/fake/MemoryRegistry.h"
+
+namespace reg = qor::platform::reg;
+using qor::platform::Registry;
+using qor::platform::fake::MemoryRegistry;
+using qor::platform::regstore::FileRegistry;
+using qor::test::ScopedEnv;
+using qor::test::TempDir;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The text of a value through the two-call protocol, or the failing status.
+std::string readString(Registry& r, std::uint32_t root, const std::string& path, const std::string& name,
+                       std::int32_t* status = nullptr) {
+    Registry::Key key = 0;
+    std::int32_t rc = r.openKey(root, path, reg::KEY_READ, key);
+    std::string out;
+    if (rc == reg::ERROR_SUCCESS) {
+        std::uint32_t type = 0, size = 0;
+        rc = r.queryValue(key, name, &type, nullptr, &size);
+        if (rc == reg::ERROR_SUCCESS) {
+            std::vector<std::uint8_t> buf(size);
+            rc = r.queryValue(key, name, &type, buf.data(), &size);
+            out.assign(buf.begin(), buf.end());
+            if (!out.empty() && out.back() == '\0') out.pop_back();
+        }
+        r.closeKey(key);
+    }
+    if (status) *status = rc;
+    return out;
+}
+
+std::vector<std::uint8_t> ansiz(const std::string& s) {
+    std::vector<std::uint8_t> b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+
+class FileRegistryTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string hkcu = dir.file("user/HKEY_CURRENT_USER.reg");
+    std::string hklm = dir.file("machine/HKEY_LOCAL_MACHINE.reg");
+    ScopedEnv envUser{"QOR_REGISTRY_HKCU", hkcu};
+    ScopedEnv envMachine{"QOR_REGISTRY_HKLM", hklm};
+    FileRegistry registry;
+};
+
+}  // namespace
+
+TEST(FileRegistryPaths, DefaultsFollowTheConfigurationFolder) {
+    ScopedEnv noUser("QOR_REGISTRY_HKCU", "");
+    ScopedEnv noMachine("QOR_REGISTRY_HKLM", "");
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(FileRegistry::hiveFile(reg::HKEY_CURRENT_USER), "/cfg/qor/registry/HKEY_CURRENT_USER.reg");
+    }
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "");
+        ScopedEnv home("HOME", "/home/someone");
+        EXPECT_EQ(FileRegistry::hiveFile(reg::HKEY_CURRENT_USER), "/home/someone/.config/qor/registry/HKEY_CURRENT_USER.reg");
+    }
+    EXPECT_EQ(FileRegistry::hiveFile(reg::HKEY_LOCAL_MACHINE), "/etc/qor/registry/HKEY_LOCAL_MACHINE.reg");
+    ScopedEnv machine("QOR_REGISTRY_HKLM", "/opt/x.reg");
+    EXPECT_EQ(FileRegistry::hiveFile(reg::HKEY_LOCAL_MACHINE), "/opt/x.reg");
+}
+
+TEST_F(FileRegistryTest, ReadsByTheSizeProtocolAndNeverWrites) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmora Rovezu]\n\"Testing\"=\"Yes\"\n";
+    writeAll(hkcu, text);
+    Registry::Key key = 0;
+    ASSERT_EQ(registry.openKey(reg::HKEY_CURRENT_USER, "software\\VELMORA ROVEZU", reg::KEY_READ, key), reg::ERROR_SUCCESS);
+    std::uint32_t type = 0, size = 0;
+    ASSERT_EQ(registry.queryValue(key, "testing", &type, nullptr, &size), reg::ERROR_SUCCESS);
+    EXPECT_EQ(type, reg::REG_SZ);
+    EXPECT_EQ(size, 4u);
+    std::uint8_t small[2] = {0xAA, 0xAA};
+    std::uint32_t smallSize = sizeof small;
+    EXPECT_EQ(registry.queryValue(key, "Testing", &type, small, &smallSize), reg::ERROR_MORE_DATA);
+    EXPECT_EQ(smallSize, 4u);
+    EXPECT_EQ(small[0], 0xAA) << "nothing written into a buffer that is too small";
+    EXPECT_EQ(registry.queryValue(key, "Testing", &type, small, nullptr), reg::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(registry.queryValue(key, "Missing", &type, nullptr, &size), reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.closeKey(key), reg::ERROR_SUCCESS);
+    EXPECT_EQ(registry.closeKey(key), reg::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(registry.queryValue(key, "Testing", &type, nullptr, &size), reg::ERROR_INVALID_HANDLE);
+
+    EXPECT_EQ(registry.openKey(reg::HKEY_CURRENT_USER, "Software\\Nothing", reg::KEY_READ, key), reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.openKey(reg::HKEY_LOCAL_MACHINE, "Software", reg::KEY_READ, key), reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.openKey(0x80000005, "", reg::KEY_READ, key), reg::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(readAll(hkcu), text);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(hklm))) << "reading a missing hive creates nothing";
+}
+
+TEST_F(FileRegistryTest, WritesCreateTheFileAndReplaceItWhole) {
+    ASSERT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "Software\\A\\B", "name", reg::REG_SZ, ansiz("caf\xe9")),
+              reg::ERROR_SUCCESS);
+    ASSERT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "SOFTWARE\\a\\b", "Other", reg::REG_DWORD, {1, 0, 0, 0}),
+              reg::ERROR_SUCCESS);
+    const std::string text = readAll(hkcu);
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\A\\B]\n\"name\"=\"caf\xc3\xa9\"\n\"Other\"=dword:00000001"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "software\\a\\b", "NAME"), "caf\xe9");
+
+    // No temporary file is left beside the hive.
+    EXPECT_EQ(QDir(QString::fromStdString(dir.file("user"))).entryList(QDir::Files).size(), 1);
+
+    EXPECT_EQ(registry.deleteValue(reg::HKEY_CURRENT_USER, "Software\\A\\B", "name"), reg::ERROR_SUCCESS);
+    EXPECT_EQ(registry.deleteValue(reg::HKEY_CURRENT_USER, "Software\\A\\B", "name"), reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.deleteKey(reg::HKEY_CURRENT_USER, "software\\a"), reg::ERROR_SUCCESS);
+    EXPECT_EQ(registry.deleteKey(reg::HKEY_CURRENT_USER, "Software\\A"), reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.deleteKey(reg::HKEY_CURRENT_USER, ""), reg::ERROR_ACCESS_DENIED) << "a hive's root stays";
+    Registry::Key key = 0;
+    EXPECT_EQ(registry.openKey(reg::HKEY_CURRENT_USER, "Software\\A\\B", reg::KEY_READ, key), reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.openKey(reg::HKEY_CURRENT_USER, "Software", reg::KEY_READ, key), reg::ERROR_SUCCESS);
+    registry.closeKey(key);
+    EXPECT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "Software\\A", "two\nlines", reg::REG_SZ, ansiz("x")),
+              reg::ERROR_INVALID_PARAMETER)
+        << "a name the text form cannot hold";
+}
+
+// What a user who may read but not write the machine hive gets; the number of
+// checks that failed, each told on stderr.
+int readOnlyHiveFailures(Registry& registry) {
+    int failures = 0;
+    auto check = [&](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            ++failures;
+        }
+    };
+    Registry::Key key = 0;
+    check(registry.openKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team", reg::KEY_READ, key) == reg::ERROR_SUCCESS,
+          "open for reading");
+    registry.closeKey(key);
+    check(readString(registry, reg::HKEY_LOCAL_MACHINE, "Software\\Team", "Name") == "Rovers", "read the value");
+    for (std::uint32_t rights : {0x3Fu, reg::KEY_SET_VALUE, reg::KEY_WRITE, reg::KEY_ALL_ACCESS}) {
+        check(registry.openKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team", rights, key) == reg::ERROR_ACCESS_DENIED,
+              "write rights refused");
+    }
+    check(registry.setValue(reg::HKEY_LOCAL_MACHINE, "Software\\Team", "x", reg::REG_SZ, ansiz("y")) ==
+              reg::ERROR_ACCESS_DENIED,
+          "setValue refused");
+    check(registry.deleteKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team") == reg::ERROR_ACCESS_DENIED, "deleteKey refused");
+    return failures;
+}
+
+TEST_F(FileRegistryTest, AReadOnlyMachineHiveIsReadableButRefusesWriteRights) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    writeAll(hklm, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Team]\n\"Name\"=\"Rovers\"\n");
+    ASSERT_EQ(::chmod(hklm.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.file("machine").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    // Permissions do not bind root, so under root the checks run as nobody, in a child process.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(100);
+            std::_Exit(readOnlyHiveFailures(registry));
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(dir.file("machine").c_str(), 0755);
+}
+
+TEST_F(FileRegistryTest, ClassesRootMergesTheUserOverTheMachine) {
+    writeAll(hklm,
+             "[HKEY_LOCAL_MACHINE\\Software\\Classes\\Machine.Only]\n@=\"machine\"\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Classes\\Both]\n@=\"machine\"\n");
+    writeAll(hkcu, "[HKEY_CURRENT_USER\\Software\\Classes\\Both]\n@=\"user\"\n");
+    EXPECT_EQ(readString(registry, reg::HKEY_CLASSES_ROOT, "machine.only", ""), "machine");
+    EXPECT_EQ(readString(registry, reg::HKEY_CLASSES_ROOT, "Both", ""), "user");
+    ASSERT_EQ(registry.setValue(reg::HKEY_CLASSES_ROOT, "New.Class", "", reg::REG_SZ, ansiz("n")), reg::ERROR_SUCCESS);
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\Classes\\New.Class", ""), "n");
+    EXPECT_EQ(readAll(hklm).find("New.Class"), std::string::npos);
+}
+
+TEST_F(FileRegistryTest, OpenKeysServeAsRootsOfRelativePaths) {
+    ASSERT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "Software\\A\\B", "v", reg::REG_SZ, ansiz("1")), reg::ERROR_SUCCESS);
+    Registry::Key a = 0;
+    ASSERT_EQ(registry.openKey(reg::HKEY_CURRENT_USER, "Software\\A", reg::KEY_READ, a), reg::ERROR_SUCCESS);
+    EXPECT_EQ(readString(registry, a, "b", "V"), "1");
+    registry.closeKey(a);
+}
+
+TEST(MemoryRegistry, ReadOnlyKeysRefuseWritesBelowThemAndCountWrites) {
+    MemoryRegistry r;
+    r.putString(reg::HKEY_LOCAL_MACHINE, "Software\\Team", "RealTeamName", "Caf\xc3\xa9 FC");
+    r.setReadOnly(reg::HKEY_LOCAL_MACHINE, "SOFTWARE");
+    EXPECT_EQ(readString(r, reg::HKEY_LOCAL_MACHINE, "software\\team", "realteamname"), "Caf\xe9 FC") << "ANSI at the interface";
+    Registry::Key key = 0;
+    EXPECT_EQ(r.openKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team", 0x3F, key), reg::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(r.setValue(reg::HKEY_LOCAL_MACHINE, "Software\\Team\\Deeper", "x", reg::REG_SZ, ansiz("y")),
+              reg::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(r.setValue(reg::HKEY_LOCAL_MACHINE, "Elsewhere", "x", reg::REG_SZ, ansiz("y")), reg::ERROR_SUCCESS);
+    EXPECT_EQ(r.writes(), 1);
+    r.setReadOnly(reg::HKEY_LOCAL_MACHINE, "software", false);
+    EXPECT_EQ(r.openKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team", 0x3F, key), reg::ERROR_SUCCESS);
+    r.closeKey(key);
+    EXPECT_NE(r.text(reg::HKEY_LOCAL_MACHINE).find("[HKEY_LOCAL_MACHINE\\Software\\Team]\n\"RealTeamName\"=\"Caf\xc3\xa9 FC\""),
+              std::string::npos);
+}
