@@ -1,0 +1,596 @@
+#include <cstring>
+#include <limits>
+
+#include "database/engine/Criteria.h"
+#include "database/engine/EngineError.h"
+#include "database/engine/Recordset_p.h"
+
+namespace qor::database::engine::detail {
+
+using automation::Variant;
+
+namespace {
+
+bool hasWord(const std::string& declared, const char* word) { return declared.find(word) != std::string::npos; }
+
+std::string quoteName(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+}  // namespace
+
+ColumnKind kindOfDeclaredType(const char* declared) {
+    if (!declared) return ColumnKind::Auto;
+    std::string d = dialect::upper(declared);
+    if (const auto paren = d.find('('); paren != std::string::npos) d.resize(paren);
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    if (d.empty()) return ColumnKind::Auto;
+    if (d == "DATETIME" || d == "DATE" || d == "TIME" || d == "TIMESTAMP") return ColumnKind::Date;
+    if (d == "YESNO" || d == "BIT" || d == "BOOLEAN" || d == "BOOL" || d == "LOGICAL") return ColumnKind::Boolean;
+    if (d == "SHORT" || d == "SMALLINT" || d == "INTEGER2" || d == "BYTE" || d == "TINYINT") return ColumnKind::Integer;
+    if (d == "LONG" || d == "INTEGER" || d == "INT" || d == "COUNTER" || d == "AUTOINCREMENT" || d == "INTEGER4" ||
+        d == "BIGINT")
+        return ColumnKind::Long;
+    if (hasWord(d, "DOUBLE") || d == "REAL" || d == "FLOAT" || d == "SINGLE" || d == "NUMERIC" || d == "DECIMAL" ||
+        d == "CURRENCY" || d == "MONEY")
+        return ColumnKind::Double;
+    if (hasWord(d, "TEXT") || hasWord(d, "CHAR") || d == "MEMO" || d == "STRING" || d == "CLOB") return ColumnKind::String;
+    return ColumnKind::Auto;
+}
+
+Variant convertForKind(ColumnKind kind, const Variant& value) {
+    if (value.isNull() || value.isEmpty()) return Variant::null();
+    switch (kind) {
+    case ColumnKind::Date:
+        return Variant(value.toDate());
+    case ColumnKind::Boolean:
+        return Variant(value.toBoolean());
+    case ColumnKind::Integer:
+        return Variant(value.toInteger());
+    case ColumnKind::Long:
+        return Variant(value.toLong());
+    case ColumnKind::Double:
+        return Variant(value.toDouble());
+    case ColumnKind::String:
+        return Variant(value.toText());
+    case ColumnKind::Auto:
+        break;
+    }
+    return value;
+}
+
+class Dynaset::RowView final : public criteria::Row {
+public:
+    RowView(const Dynaset& rs) : rs_(rs) {}
+    void at(std::size_t row) { cells_ = rs_.rowCells(row); }
+    criteria::Value value(int column) const override {
+        const Cell& c = cells_[column];
+        switch (c.tag) {
+        case TNull:
+            return criteria::Value::null();
+        case TBool:
+            return criteria::Value::num(c.integer ? -1 : 0);
+        case TInt16:
+        case TInt32:
+            return criteria::Value::num(static_cast<double>(c.integer));
+        case TDouble:
+        case TDate:
+            return criteria::Value::num(c.real);
+        default:
+            return criteria::Value::textView(std::string_view(rs_.text_.data() + c.offset, c.length));
+        }
+    }
+
+private:
+    const Dynaset& rs_;
+    const Cell* cells_ = nullptr;
+};
+
+std::shared_ptr<Dynaset> Dynaset::open(std::shared_ptr<Connection> conn, const dialect::Translation& translation,
+                                       std::shared_ptr<ParameterValues> parameters, RecordsetType type) {
+    if (translation.hasTrailingStatement) {
+        throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+    }
+    auto rs = std::shared_ptr<Dynaset>(new Dynaset());
+    rs->conn_ = std::move(conn);
+    rs->sql_ = translation.sql;
+    rs->snapshot_ = type == RecordsetType::Snapshot;
+    if (translation.rowidInsertAt != std::string::npos && !rs->snapshot_) {
+        rs->rowidSql_ = translation.sql;
+        rs->rowidSql_.insert(translation.rowidInsertAt, " rowid AS \"qor$rowid\",");
+    }
+    rs->parameters_ = std::move(parameters);
+    rs->load();
+    return rs;
+}
+
+void Dynaset::bindParameters(Statement& st) const {
+    const int count = sqlite3_bind_parameter_count(st.get());
+    for (int i = 1; i <= count; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        if (!parameters_ || k >= parameters_->values.size()) throw tooFewParameters(1);
+        if (!parameters_->values[k]) {
+            std::size_t missing = 0;
+            for (const auto& v : parameters_->values) missing += v ? 0 : 1;
+            throw tooFewParameters(missing);
+        }
+        st.bind(i, *parameters_->values[k]);
+    }
+}
+
+Dynaset::Cell Dynaset::readCell(sqlite3_stmt* st, int index, ColumnKind kind) {
+    Cell cell{};
+    const int type = sqlite3_column_type(st, index);
+    auto asText = [&] {
+        const auto* p = sqlite3_column_text(st, index);
+        const int n = sqlite3_column_bytes(st, index);
+        cell.tag = TText;
+        cell.offset = text_.size();
+        cell.length = static_cast<std::uint32_t>(n);
+        if (n > 0) text_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+    };
+    auto asInteger = [&](std::int64_t v) {
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+            cell.tag = TInt32;
+            cell.integer = v;
+        } else {
+            cell.tag = TDouble;
+            cell.real = static_cast<double>(v);
+        }
+    };
+    if (type == SQLITE_NULL) {
+        cell.tag = TNull;
+        return cell;
+    }
+    const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    switch (kind) {
+    case ColumnKind::Date:
+        if (!numeric) break;
+        cell.tag = TDate;
+        cell.real = sqlite3_column_double(st, index);
+        return cell;
+    case ColumnKind::Boolean:
+        if (!numeric) break;
+        cell.tag = TBool;
+        cell.integer = sqlite3_column_double(st, index) != 0.0 ? 1 : 0;
+        return cell;
+    case ColumnKind::Integer:
+        if (type == SQLITE_INTEGER) {
+            const std::int64_t v = sqlite3_column_int64(st, index);
+            if (v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max()) {
+                cell.tag = TInt16;
+                cell.integer = v;
+            } else {
+                asInteger(v);
+            }
+            return cell;
+        }
+        break;
+    case ColumnKind::Long:
+        if (type == SQLITE_INTEGER) {
+            asInteger(sqlite3_column_int64(st, index));
+            return cell;
+        }
+        break;
+    case ColumnKind::Double:
+        if (!numeric) break;
+        cell.tag = TDouble;
+        cell.real = sqlite3_column_double(st, index);
+        return cell;
+    case ColumnKind::String:
+        asText();
+        return cell;
+    case ColumnKind::Auto:
+        break;
+    }
+    // By what is stored: a number where text was declared stays a number, and so on.
+    if (type == SQLITE_INTEGER) {
+        asInteger(sqlite3_column_int64(st, index));
+    } else if (type == SQLITE_FLOAT) {
+        cell.tag = TDouble;
+        cell.real = sqlite3_column_double(st, index);
+    } else {
+        asText();
+    }
+    return cell;
+}
+
+void Dynaset::load() {
+    Statement st;
+    bool withRowid = false;
+    if (!rowidSql_.empty() && st.tryPrepare(*conn_, rowidSql_) == SQLITE_OK && st.get()) {
+        withRowid = true;
+    } else {
+        st.prepare(*conn_, sql_);
+    }
+    if (!sqlite3_stmt_readonly(st.get()) || sqlite3_column_count(st.get()) == 0) {
+        throw engineError(err::InvalidOperation, "Invalid operation: only a query that returns rows opens a recordset.");
+    }
+    bindParameters(st);
+
+    sqlite3_stmt* s = st.get();
+    const int first = withRowid ? 1 : 0;
+    const int count = sqlite3_column_count(s) - first;
+    std::vector<Column> columns(static_cast<std::size_t>(count));
+    std::string table;
+    bool oneTable = withRowid;
+    if (withRowid) {
+        const char* t = sqlite3_column_table_name(s, 0);
+        if (t) table = t;
+        else oneTable = false;
+    }
+    for (int c = 0; c < count; ++c) {
+        Column& col = columns[static_cast<std::size_t>(c)];
+        const char* name = sqlite3_column_name(s, c + first);
+        col.name = name ? name : "";
+        col.kind = kindOfDeclaredType(sqlite3_column_decltype(s, c + first));
+        const char* t = sqlite3_column_table_name(s, c + first);
+        const char* origin = sqlite3_column_origin_name(s, c + first);
+        if (t && origin) {
+            col.origin = origin;
+            if (table != t) oneTable = false;
+        }
+    }
+
+    std::vector<std::int64_t> rowids;
+    cells_.clear();
+    text_.clear();
+    rows_ = 0;
+    columns_ = std::move(columns);
+    try {
+        while (st.step(*conn_)) {
+            if (rows_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+                throw engineError(err::EngineFailure, "The query returns more records than a recordset can hold.");
+            }
+            if (withRowid) rowids.push_back(sqlite3_column_int64(s, 0));
+            for (int c = 0; c < count; ++c) cells_.push_back(readCell(s, c + first, columns_[static_cast<std::size_t>(c)].kind));
+            ++rows_;
+        }
+    } catch (...) {
+        cells_.clear();
+        text_.clear();
+        rowids_.clear();
+        rows_ = 0;
+        place(Place::Before);
+        throw;
+    }
+    rowids_ = std::move(rowids);
+    table_ = oneTable && !snapshot_ ? table : std::string();
+    mode_ = EditMode::None;
+    noMatch_ = false;
+    if (rows_ > 0) place(Place::On, 0);
+    else place(Place::Before);
+}
+
+Variant Dynaset::variantOf(const Cell& c) const {
+    switch (c.tag) {
+    case TNull:
+        return Variant::null();
+    case TBool:
+        return Variant(c.integer != 0);
+    case TInt16:
+        return Variant(static_cast<std::int16_t>(c.integer));
+    case TInt32:
+        return Variant(static_cast<std::int32_t>(c.integer));
+    case TDouble:
+        return Variant(c.real);
+    case TDate:
+        return Variant(automation::Date(c.real));
+    default:
+        return Variant(std::string(text_.data() + c.offset, c.length));
+    }
+}
+
+void Dynaset::checkOpen() const {
+    if (!open_) throw objectClosed();
+}
+
+void Dynaset::checkConnection() const {
+    checkOpen();
+    if (!conn_->isOpen()) throw objectClosed();
+}
+
+void Dynaset::place(Place p, std::int32_t row) {
+    place_ = p;
+    current_ = p == Place::On ? row : -1;
+    deleted_ = false;
+    mode_ = EditMode::None;  // a move abandons a pending change, as a cancelUpdate would
+}
+
+std::int32_t Dynaset::recordCount() const {
+    checkOpen();
+    return static_cast<std::int32_t>(rows_);
+}
+
+std::int32_t Dynaset::absolutePosition() const {
+    checkOpen();
+    return hasCurrent() ? current_ : -1;
+}
+
+void Dynaset::setAbsolutePosition(std::int32_t position) {
+    checkOpen();
+    if (position < 0 || static_cast<std::size_t>(position) >= rows_) {
+        throw engineError(err::InvalidArgument, "Invalid argument.");
+    }
+    place(Place::On, position);
+}
+
+bool Dynaset::bof() const {
+    checkOpen();
+    return rows_ == 0 || place_ == Place::Before;
+}
+
+bool Dynaset::eof() const {
+    checkOpen();
+    return rows_ == 0 || place_ == Place::After;
+}
+
+bool Dynaset::noMatch() const {
+    checkOpen();
+    return noMatch_;
+}
+
+void Dynaset::moveFirst() {
+    checkOpen();
+    if (rows_ == 0) throw noCurrentRecord();
+    place(Place::On, 0);
+}
+
+void Dynaset::moveLast() {
+    checkOpen();
+    if (rows_ == 0) throw noCurrentRecord();
+    place(Place::On, static_cast<std::int32_t>(rows_) - 1);
+}
+
+void Dynaset::move(std::int32_t rows) {
+    checkOpen();
+    if (rows_ == 0) throw noCurrentRecord();
+    if (rows == 0) {
+        if (!hasCurrent()) throw noCurrentRecord();
+        return;
+    }
+    if ((place_ == Place::Before && rows < 0) || (place_ == Place::After && rows > 0)) throw noCurrentRecord();
+    // A deleted record sits between its neighbours: the record after it now has its index.
+    std::int64_t from = place_ == Place::Before ? -1 : place_ == Place::After ? static_cast<std::int64_t>(rows_) : current_;
+    if (deleted_ && rows > 0) from -= 1;
+    const std::int64_t target = from + rows;
+    if (target < 0) place(Place::Before);
+    else if (target >= static_cast<std::int64_t>(rows_)) place(Place::After);
+    else place(Place::On, static_cast<std::int32_t>(target));
+}
+
+void Dynaset::moveNext() { move(1); }
+
+void Dynaset::movePrevious() { move(-1); }
+
+int Dynaset::columnIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (dialect::equalsNoCase(columns_[i].name, name)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Dynaset::find(const std::string& criterion, std::int32_t from, int step) {
+    const auto compiled = criteria::Criterion::parse(criterion, [this](std::string_view n) { return columnIndex(n); });
+    RowView view(*this);
+    for (std::int64_t row = from; row >= 0 && row < static_cast<std::int64_t>(rows_); row += step) {
+        view.at(static_cast<std::size_t>(row));
+        if (compiled.matches(view)) {
+            place(Place::On, static_cast<std::int32_t>(row));
+            noMatch_ = false;
+            return;
+        }
+    }
+    noMatch_ = true;
+}
+
+void Dynaset::findFirst(const std::string& criterion) {
+    checkOpen();
+    find(criterion, 0, 1);
+}
+
+void Dynaset::findLast(const std::string& criterion) {
+    checkOpen();
+    find(criterion, static_cast<std::int32_t>(rows_) - 1, -1);
+}
+
+void Dynaset::findNext(const std::string& criterion) {
+    checkOpen();
+    const std::int32_t from = place_ == Place::Before ? 0
+                              : place_ == Place::After ? static_cast<std::int32_t>(rows_)
+                              : deleted_               ? current_
+                                                       : current_ + 1;
+    find(criterion, from, 1);
+}
+
+void Dynaset::findPrevious(const std::string& criterion) {
+    checkOpen();
+    const std::int32_t from = place_ == Place::After ? static_cast<std::int32_t>(rows_) - 1
+                              : place_ == Place::Before ? -1
+                                                        : current_ - 1;
+    find(criterion, from, -1);
+}
+
+void Dynaset::requery() {
+    checkConnection();
+    load();
+}
+
+void Dynaset::close() {
+    checkOpen();
+    open_ = false;
+    std::vector<Cell>().swap(cells_);
+    std::string().swap(text_);
+    std::vector<std::int64_t>().swap(rowids_);
+    rows_ = 0;
+    mode_ = EditMode::None;
+}
+
+Variant Dynaset::field(const std::string& name) const {
+    checkOpen();
+    const int index = columnIndex(name);
+    if (index < 0) throw itemNotFound();
+    if (mode_ != EditMode::None) return buffer_[static_cast<std::size_t>(index)];
+    if (deleted_) throw engineError(err::RecordDeleted, "Record is deleted.");
+    if (!hasCurrent()) throw noCurrentRecord();
+    return variantOf(rowCells(static_cast<std::size_t>(current_))[index]);
+}
+
+std::vector<std::string> Dynaset::fieldNames() const {
+    checkOpen();
+    std::vector<std::string> names;
+    names.reserve(columns_.size());
+    for (const auto& c : columns_) names.push_back(c.name);
+    return names;
+}
+
+int Dynaset::fieldCount() const {
+    checkOpen();
+    return static_cast<int>(columns_.size());
+}
+
+void Dynaset::checkUpdatable() const {
+    checkConnection();
+    if (table_.empty()) throw engineError(err::ReadOnly, "Cannot update. Database or object is read-only.");
+}
+
+void Dynaset::edit() {
+    checkUpdatable();
+    if (!hasCurrent()) throw noCurrentRecord();
+    const Cell* cells = rowCells(static_cast<std::size_t>(current_));
+    buffer_.clear();
+    for (std::size_t i = 0; i < columns_.size(); ++i) buffer_.push_back(variantOf(cells[i]));
+    dirty_.assign(columns_.size(), false);
+    mode_ = EditMode::Edit;
+}
+
+void Dynaset::addNew() {
+    checkUpdatable();
+    buffer_.assign(columns_.size(), Variant::null());
+    dirty_.assign(columns_.size(), false);
+    mode_ = EditMode::Add;
+}
+
+void Dynaset::setField(const std::string& name, const Variant& value) {
+    checkOpen();
+    const int index = columnIndex(name);
+    if (index < 0) throw itemNotFound();
+    if (mode_ == EditMode::None) throw engineError(err::UpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+    const auto i = static_cast<std::size_t>(index);
+    if (columns_[i].origin.empty()) {
+        throw engineError(err::ReadOnly, "Field '" + columns_[i].name + "' is calculated and cannot be updated.");
+    }
+    try {
+        buffer_[i] = convertForKind(columns_[i].kind, value);
+    } catch (const automation::Error&) {
+        throw engineError(err::ConversionError, "Data type conversion error.");
+    }
+    dirty_[i] = true;
+}
+
+void Dynaset::cancelUpdate() {
+    checkOpen();
+    mode_ = EditMode::None;
+}
+
+void Dynaset::rereadRow(std::size_t row, std::int64_t rowid) {
+    std::string select;
+    for (const auto& c : columns_) {
+        if (c.origin.empty()) continue;
+        select += select.empty() ? "SELECT " : ", ";
+        select += quoteName(c.origin);
+    }
+    if (select.empty()) return;
+    select += " FROM " + quoteName(table_) + " WHERE rowid = ?1";
+    Statement st;
+    st.prepare(*conn_, select);
+    sqlite3_bind_int64(st.get(), 1, rowid);
+    if (!st.step(*conn_)) return;  // the row is gone: keep what was written
+    int k = 0;
+    Cell* cells = cells_.data() + row * columns_.size();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].origin.empty()) continue;
+        cells[i] = readCell(st.get(), k++, columns_[i].kind);
+    }
+}
+
+void Dynaset::update() {
+    checkOpen();
+    if (mode_ == EditMode::None) throw engineError(err::UpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+    checkUpdatable();
+    Statement st;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (dirty_[i]) changed.push_back(i);
+    }
+    if (mode_ == EditMode::Edit) {
+        if (!changed.empty()) {
+            std::string sql = "UPDATE " + quoteName(table_) + " SET ";
+            for (std::size_t k = 0; k < changed.size(); ++k) {
+                if (k) sql += ", ";
+                sql += quoteName(columns_[changed[k]].origin) + " = ?" + std::to_string(k + 1);
+            }
+            sql += " WHERE rowid = ?" + std::to_string(changed.size() + 1);
+            st.prepare(*conn_, sql);
+            for (std::size_t k = 0; k < changed.size(); ++k) st.bind(static_cast<int>(k + 1), buffer_[changed[k]]);
+            sqlite3_bind_int64(st.get(), static_cast<int>(changed.size() + 1), rowids_[static_cast<std::size_t>(current_)]);
+            st.step(*conn_);
+            rereadRow(static_cast<std::size_t>(current_), rowids_[static_cast<std::size_t>(current_)]);
+        }
+    } else {
+        std::string sql = "INSERT INTO " + quoteName(table_);
+        if (changed.empty()) {
+            sql += " DEFAULT VALUES";
+        } else {
+            std::string names, values;
+            for (std::size_t k = 0; k < changed.size(); ++k) {
+                names += (k ? ", " : "") + quoteName(columns_[changed[k]].origin);
+                values += (k ? ", ?" : "?") + std::to_string(k + 1);
+            }
+            sql += " (" + names + ") VALUES (" + values + ")";
+        }
+        st.prepare(*conn_, sql);
+        for (std::size_t k = 0; k < changed.size(); ++k) st.bind(static_cast<int>(k + 1), buffer_[changed[k]]);
+        st.step(*conn_);
+        const std::int64_t rowid = sqlite3_last_insert_rowid(conn_->db);
+        // The new record joins the end of the set; the current record stays.
+        const std::size_t row = rows_;
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            Cell c{};
+            c.tag = TNull;
+            cells_.push_back(c);
+        }
+        rowids_.push_back(rowid);
+        ++rows_;
+        rereadRow(row, rowid);
+    }
+    mode_ = EditMode::None;
+}
+
+void Dynaset::deleteCurrent() {
+    checkUpdatable();
+    if (!hasCurrent()) throw noCurrentRecord();
+    const auto row = static_cast<std::size_t>(current_);
+    Statement st;
+    st.prepare(*conn_, "DELETE FROM " + quoteName(table_) + " WHERE rowid = ?1");
+    sqlite3_bind_int64(st.get(), 1, rowids_[row]);
+    st.step(*conn_);
+    const auto width = static_cast<std::ptrdiff_t>(columns_.size());
+    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(row) * width,
+                 cells_.begin() + static_cast<std::ptrdiff_t>(row + 1) * width);
+    rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(row));
+    --rows_;
+    mode_ = EditMode::None;
+    deleted_ = true;
+}
+
+std::size_t Dynaset::memoryUsed() const {
+    return cells_.capacity() * sizeof(Cell) + text_.capacity() + rowids_.capacity() * sizeof(std::int64_t);
+}
+
+}  // namespace qor::database::engine::detail

@@ -1,0 +1,125 @@
+#pragma once
+// Private to the engine: the dynaset that holds a query's whole result in
+// memory, so that moves, finds and field reads never go back to the file and
+// no read lock outlives the call that opened it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/engine/Dialect.h"
+#include "database/engine/Engine.h"
+#include "database/engine/Sqlite_p.h"
+
+namespace qor::database::engine::detail {
+
+// What a column's declared type makes of its stored values.
+enum class ColumnKind : std::uint8_t { Auto, Date, Boolean, Integer, Long, Double, String };
+ColumnKind kindOfDeclaredType(const char* declared);
+// A value converted to what a column or parameter of that kind holds.
+automation::Variant convertForKind(ColumnKind kind, const automation::Variant& value);
+
+// Values of the declared parameters of a stored query, shared by the query and
+// the recordsets opened from it (requery uses the current values).
+struct ParameterValues {
+    std::vector<Parameter> declared;
+    std::vector<std::optional<automation::Variant>> values;
+};
+
+class Dynaset final : public Recordset {
+public:
+    static std::shared_ptr<Dynaset> open(std::shared_ptr<Connection> conn, const dialect::Translation& translation,
+                                         std::shared_ptr<ParameterValues> parameters, RecordsetType type);
+
+    std::int32_t recordCount() const override;
+    std::int32_t absolutePosition() const override;
+    void setAbsolutePosition(std::int32_t position) override;
+    bool bof() const override;
+    bool eof() const override;
+    void findFirst(const std::string& criterion) override;
+    void findNext(const std::string& criterion) override;
+    void findPrevious(const std::string& criterion) override;
+    void findLast(const std::string& criterion) override;
+    bool noMatch() const override;
+    void move(std::int32_t rows) override;
+    void moveFirst() override;
+    void moveLast() override;
+    void moveNext() override;
+    void movePrevious() override;
+    void requery() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    automation::Variant field(const std::string& name) const override;
+    std::vector<std::string> fieldNames() const override;
+    int fieldCount() const override;
+    void edit() override;
+    void addNew() override;
+    void setField(const std::string& name, const automation::Variant& value) override;
+    void update() override;
+    void cancelUpdate() override;
+    void deleteCurrent() override;
+
+    // Bytes held for the rows (cells, text and row identities), for measurements.
+    std::size_t memoryUsed() const;
+
+private:
+    // 16 bytes per value; text lives in one buffer per recordset.
+    struct Cell {
+        union {
+            double real;
+            std::int64_t integer;
+            std::uint64_t offset;
+        };
+        std::uint32_t length;
+        std::uint8_t tag;
+    };
+    enum Tag : std::uint8_t { TNull, TBool, TInt16, TInt32, TDouble, TDate, TText };
+    struct Column {
+        std::string name;
+        ColumnKind kind = ColumnKind::Auto;
+        std::string origin;  // the table's column behind it; empty for expressions
+    };
+    enum class Place { Before, On, After };
+    enum class EditMode { None, Edit, Add };
+    class RowView;
+
+    void load();
+    void bindParameters(Statement& st) const;
+    Cell readCell(sqlite3_stmt* st, int index, ColumnKind kind);
+    automation::Variant variantOf(const Cell& cell) const;
+    void checkOpen() const;
+    void checkConnection() const;
+    bool hasCurrent() const { return place_ == Place::On && !deleted_; }
+    void place(Place p, std::int32_t row = -1);
+    int columnIndex(std::string_view name) const;
+    void find(const std::string& criterion, std::int32_t from, int step);
+    void checkUpdatable() const;
+    void rereadRow(std::size_t row, std::int64_t rowid);
+    const Cell* rowCells(std::size_t row) const { return cells_.data() + row * columns_.size(); }
+
+    std::shared_ptr<Connection> conn_;
+    std::string sql_;
+    std::string rowidSql_;  // sql_ with the row identity in front, when the rows are one table's
+    std::shared_ptr<ParameterValues> parameters_;
+    bool snapshot_ = false;
+
+    std::vector<Column> columns_;
+    std::vector<Cell> cells_;
+    std::string text_;
+    std::vector<std::int64_t> rowids_;
+    std::size_t rows_ = 0;
+    std::string table_;  // set when the recordset can change its table
+
+    Place place_ = Place::Before;
+    std::int32_t current_ = -1;
+    bool deleted_ = false;  // the current record was deleted; the next move leaves it
+    bool noMatch_ = false;
+    bool open_ = true;
+
+    EditMode mode_ = EditMode::None;
+    std::vector<automation::Variant> buffer_;
+    std::vector<bool> dirty_;
+};
+
+}  // namespace qor::database::engine::detail
