@@ -1,0 +1,160 @@
+// The session: opening by application folder, recordsets, IDs and closing.
+#include "LookupFixture.h"
+
+#include "automation/Error.h"
+#include "database/engine/Engine.h"
+
+namespace qor::test {
+namespace {
+
+using automation::Error;
+using platform::MessageBoxButtons;
+using platform::MessageBoxIcon;
+
+class SessionTest : public LookupFixture {
+protected:
+    void writeIds(const std::string& file) {
+        writeDatabase(app.file(file), {"CREATE TABLE t (id LONG, name TEXT)", "INSERT INTO t VALUES (5, 'five')",
+                                       "INSERT INTO t VALUES (9, 'nine')", "INSERT INTO t VALUES (2, 'two')",
+                                       "CREATE TABLE e (id LONG)"});
+    }
+};
+
+TEST_F(SessionTest, StartOpensTheFileDespiteTheDoubledSeparatorAndDefaultsToDataQor) {
+    writeIds("data.qor");
+    writeIds("fixtures.qor");
+    ASSERT_EQ(app.path().back(), '/');
+    EXPECT_EQ(db.start(app.path()), "");
+    ASSERT_NE(db.getDB(), nullptr);
+    EXPECT_EQ(QString::fromStdString(db.getDB()->path()).endsWith("/data.qor"), true);
+    database::QORDatabase fixtures;
+    EXPECT_EQ(fixtures.start(app.path(), "fixtures.qor"), "");
+    // A host on a case-sensitive file system still finds a name written in another case.
+    database::QORDatabase upper;
+    EXPECT_EQ(upper.start(app.path(), "FIXTURES.QOR"), "");
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(SessionTest, AFailedStartReturnsTheDescriptionAndKeepsTheEarlierState) {
+    const std::string missing = db.start(app.path(), "missing.qor");
+    EXPECT_NE(missing, "");
+    EXPECT_EQ(db.getDB(), nullptr);
+    EXPECT_THROW(db.closeDB(), Error);
+
+    writeIds("data.qor");
+    ASSERT_EQ(db.start(app.path()), "");
+    const auto opened = db.getDB();
+    EXPECT_NE(db.start(app.path(), "missing.qor"), "");
+    EXPECT_EQ(db.getDB(), opened);
+    EXPECT_TRUE(db.getDB()->isOpen());
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(SessionTest, ThePasswordSettingIsTheKeyAndNeverAppearsInAnError) {
+    {
+        ScopedEnv password("QOR_DATABASE_PASSWORD", "another-s3cret");
+        EXPECT_EQ(database::databasePassword(), "another-s3cret");
+        EXPECT_EQ(database::connectString(), "MS ACCESS;pwd=another-s3cret");
+        writeIds("data.qor");
+        EXPECT_EQ(db.start(app.path()), "");
+    }
+    // The shipped value, also for a setting left blank, does not open that file.
+    ScopedEnv blank("QOR_DATABASE_PASSWORD", "");
+    EXPECT_EQ(database::connectString(), "MS ACCESS;pwd=r482kvu");
+    database::QORDatabase other;
+    const std::string why = other.start(app.path());
+    EXPECT_NE(why, "");
+    EXPECT_EQ(why.find("another-s3cret"), std::string::npos);
+    EXPECT_EQ(why.find("r482kvu"), std::string::npos);
+    EXPECT_EQ(other.getDB(), nullptr);
+}
+
+TEST_F(SessionTest, OpenRsFullUpdateIsOnTheFirstRecordOrEmptyWithoutMessage) {
+    writeIds("data.qor");
+    ASSERT_EQ(db.start(app.path()), "");
+    auto rs = db.OpenRsFullUpdate("SELECT id, name FROM t ORDER BY id");
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->absolutePosition(), 0);
+    EXPECT_EQ(rs->field("name").toText(), "two");
+    EXPECT_EQ(rs->recordCount(), 3);
+    // Full update: the host may change what it was handed.
+    rs->edit();
+    rs->setField("name", std::string("deux"));
+    rs->update();
+
+    auto empty = db.OpenRsFullUpdate("SELECT id FROM t WHERE id = 100");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isOpen());
+    EXPECT_TRUE(empty->eof());
+    EXPECT_EQ(empty->recordCount(), 0);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(SessionTest, OpenRsFullUpdateReportsAFailureAndReturnsNothing) {
+    auto none = db.OpenRsFullUpdate("SELECT 1");  // never started
+    EXPECT_EQ(none, nullptr);
+    writeIds("data.qor");
+    ASSERT_EQ(db.start(app.path()), "");
+    EXPECT_EQ(db.OpenRsFullUpdate("SELEKT nothing FROM nowhere"), nullptr);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[0].title, "Unexpected Error 91, OpenRsFullUpdate");
+    EXPECT_EQ(boxes.requests()[0].text, "Object variable or With block variable not set");
+    const auto& bad = boxes.requests()[1];
+    EXPECT_EQ(bad.title->rfind("Unexpected Error ", 0), 0u);
+    EXPECT_TRUE(QString::fromStdString(*bad.title).endsWith(", OpenRsFullUpdate"));
+    EXPECT_NE(bad.text, "");
+    EXPECT_EQ(bad.icon, MessageBoxIcon::Critical);
+    EXPECT_EQ(bad.buttons, MessageBoxButtons::Ok);
+}
+
+TEST_F(SessionTest, GetAllIDsReturnsEveryValueInOrderAndRewinds) {
+    writeIds("data.qor");
+    ASSERT_EQ(db.start(app.path()), "");
+    auto rs = db.OpenRsFullUpdate("SELECT id, name FROM t");
+    rs->moveLast();
+    EXPECT_EQ(db.getAllIDs(rs, "ID"), (std::vector<std::int32_t>{5, 9, 2}));
+    EXPECT_EQ(rs->absolutePosition(), 0);
+
+    auto numbersInText = db.OpenRsFullUpdate("SELECT name FROM t");
+    try {
+        db.getAllIDs(numbersInText, "name");
+        ADD_FAILURE() << "a text that is no number converted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), automation::errc::TypeMismatch);
+    }
+    auto empty = db.OpenRsFullUpdate("SELECT id FROM e");
+    EXPECT_THROW(db.getAllIDs(empty, "id"), Error);
+    try {
+        db.getAllIDs(nullptr, "id");
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
+    }
+}
+
+TEST_F(SessionTest, ClosingRecordsetsIgnoresEveryErrorAndClosingTheDatabaseTwiceFails) {
+    writeIds("data.qor");
+    ASSERT_EQ(db.start(app.path()), "");
+    database::RecordsetPtr nothing;
+    db.closeRSnoErr(nothing);
+    auto rs = db.OpenRsFullUpdate("SELECT id FROM t");
+    db.closeRSnoErr(rs);
+    EXPECT_FALSE(rs->isOpen());
+    db.closeRSnoErr(rs);
+
+    EXPECT_TRUE(db.closeDB().isEmpty());
+    EXPECT_NE(db.getDB(), nullptr);
+    EXPECT_FALSE(db.getDB()->isOpen());
+    try {
+        db.closeDB();
+        ADD_FAILURE() << "a second close succeeded";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), database::engine::err::ObjectClosed);
+    }
+    // A closed session may be started again.
+    EXPECT_EQ(db.start(app.path()), "");
+    EXPECT_TRUE(db.getDB()->isOpen());
+}
+
+}  // namespace
+}  // namespace qor::test
