@@ -49,7 +49,7 @@ struct Line {
     std::string str(const char* key) const { return json[key].toString().toStdString(); }
 };
 
-struct Run {
+struct HostRun {
     std::vector<Line> lines;
     int exitCode = -1;
     std::string errors;  // standard error
@@ -108,7 +108,7 @@ public:
     }
 
     // Feeds script to a fresh host and collects everything it wrote.
-    Run run(const std::string& script, const QStringList& args) const {
+    HostRun run(const std::string& script, const QStringList& args) const {
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(QStringLiteral(QOR_HOST_EXE), args);
@@ -116,13 +116,13 @@ public:
         p.write(QByteArray::fromStdString(script));
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000)) << "the host did not end at the end of its input";
-        Run r;
+        HostRun r;
         r.lines = parseLines(p.readAllStandardOutput());
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.errors = p.readAllStandardError().toStdString();
         return r;
     }
-    Run run(const std::string& script) const { return run(script, arguments()); }
+    HostRun run(const std::string& script) const { return run(script, arguments()); }
 
 private:
     void writeData() const {

@@ -18,7 +18,7 @@ Kinds operator+(Kinds a, const Kinds& b) {
 }
 
 // info2a of the fixtureInfo lines from index first on, for count lines.
-std::vector<std::string> names(const Run& r, std::size_t first, std::size_t count) {
+std::vector<std::string> names(const HostRun& r, std::size_t first, std::size_t count) {
     std::vector<std::string> out;
     for (std::size_t i = first; i < first + count && i < r.lines.size(); ++i) out.push_back(r.lines[i].str("pInfo2a"));
     return out;
@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(HostTest, SelectionOpensAtTodayAndMovesPageByPage) {
-    const Run r = app_.run(
+    const HostRun r = app_.run(
         "main.start\n"
         "main.selectFixtureMode 1 2026-01-01 2027-12-31\n"
         "main.moveNextPage\n"
@@ -44,9 +44,9 @@ TEST_F(HostTest, SelectionOpensAtTodayAndMovesPageByPage) {
         "main.movePrevLine\n"
         "quit\n");
     const std::string row = "event:main.fixtureInfo";
-    ASSERT_EQ(r.kinds(), Kinds{"result:main.start"} + repeat(row, 8) + Kinds{"result:main.selectFixtureMode"} +
+    ASSERT_EQ(r.kinds(), (Kinds{"result:main.start"} + repeat(row, 8) + Kinds{"result:main.selectFixtureMode"} +
                              repeat(row, 8) + Kinds{"result:main.moveNextPage", "result:main.moveNextPage"} +
-                             repeat(row, 8) + Kinds{"result:main.movePrevLine"});
+                             repeat(row, 8) + Kinds{"result:main.movePrevLine"}));
     EXPECT_EQ(r.exitCode, 0);
 
     // The page starts at today's fixture; rows carry local texts and pass UTF-8 through.
@@ -71,7 +71,7 @@ TEST_F(HostTest, SelectionOpensAtTodayAndMovesPageByPage) {
 }
 
 TEST_F(HostTest, ClockReportsItsTargetAndTheCellsOfEachTick) {
-    const Run r = app_.run("clock.start\nclock.tick 2\nclock.getDate\n");
+    const HostRun r = app_.run("clock.start\nclock.tick 2\nclock.getDate\n");
     ASSERT_EQ(r.kinds(), (Kinds{"event:clock.fixtureInfo", "clock", "result:clock.start", "clock", "clock",
                                 "result:clock.tick", "event:clock.fixtureInfo", "result:clock.getDate"}));
     EXPECT_EQ(r.lines[0].str("sDescription1"), "Rovers v United 21/12/2026 15:30");
@@ -102,7 +102,7 @@ TEST_F(HostTest, ClockReportsItsTargetAndTheCellsOfEachTick) {
 }
 
 TEST_F(HostTest, SelectorListsTheSelectionsAndReportsTheChosenOne) {
-    const Run r = app_.run(
+    const HostRun r = app_.run(
         "selector.start\n"
         "selector.choose 2\n"
         "selector.choose 99\n"
@@ -168,7 +168,7 @@ TEST_F(HostTest, EachBadCommandGetsOneErrorAndTheHostGoesOn) {
     for (const auto& c : cases) script += c.line + "\n";
     script += "\n# a comment\nmain.iFixtureRows 3\nmain.iFixtureRows\nmain.moveNextPage";  // no newline at the end
 
-    const Run r = app_.run(script);
+    const HostRun r = app_.run(script);
     ASSERT_EQ(r.lines.size(), cases.size() + 3) << r.errors;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const QJsonObject e = r.lines[i].json["error"].toObject();
@@ -184,16 +184,16 @@ TEST_F(HostTest, EachBadCommandGetsOneErrorAndTheHostGoesOn) {
 }
 
 TEST_F(HostTest, UpdatedNoticeShowsTheBoxAndRefreshesThePage) {
-    const Run r = app_.run(
+    const HostRun r = app_.run(
         "main.start\n"
         "main.selectFixtureMode 1 2026-01-01 2027-12-31\n"
         "main.moveNextPage\n"
         "main.message updated\n"
         "main.message UPDATED\n");
     const std::string row = "event:main.fixtureInfo";
-    ASSERT_EQ(r.kinds(), Kinds{"result:main.start"} + repeat(row, 8) + Kinds{"result:main.selectFixtureMode"} +
+    ASSERT_EQ(r.kinds(), (Kinds{"result:main.start"} + repeat(row, 8) + Kinds{"result:main.selectFixtureMode"} +
                              repeat(row, 8) + Kinds{"result:main.moveNextPage", "result:main.message", "messageBox"} +
-                             repeat(row, 8) + Kinds{"result:main.message"});
+                             repeat(row, 8) + Kinds{"result:main.message"}));
     const QJsonObject box = r.lines[20].inner();
     EXPECT_EQ(box["text"], QJsonValue("Fixtures updated"));
     EXPECT_EQ(box["choice"].toInt(), 0);
@@ -203,7 +203,7 @@ TEST_F(HostTest, UpdatedNoticeShowsTheBoxAndRefreshesThePage) {
 }
 
 TEST_F(HostTest, SideCommandsReportTheSoundShellAndDirections) {
-    const Run r = app_.run("main.start\nmain.updateWWW\nmain.showDirections\n");
+    const HostRun r = app_.run("main.start\nmain.updateWWW\nmain.showDirections\n");
     ASSERT_EQ(r.kinds(), (Kinds{"result:main.start", "sound", "shell", "result:main.updateWWW", "directions",
                                 "result:main.showDirections"}));
     const QJsonObject sound = r.lines[1].inner();
@@ -215,7 +215,7 @@ TEST_F(HostTest, SideCommandsReportTheSoundShellAndDirections) {
 }
 
 TEST_F(HostTest, HostSessionPrintsRowsWithFieldNamesAndIsoDates) {
-    const Run r = app_.run(
+    const HostRun r = app_.run(
         "db.start fixtures.qor\n"
         "db.sql SELECT id, gmtdate, info2a, info2b FROM fixtures WHERE id < 2 ORDER BY id\n"
         "db.sql SELECT nothing FROM nowhere\n"
@@ -277,10 +277,10 @@ TEST_F(HostTest, NoticeSentByAnotherProgramIsHandledWhileTheHostWaits) {
     ASSERT_TRUE(host.waitForFinished(30000));
     out += host.readAllStandardOutput();
 
-    Run r;
+    HostRun r;
     r.lines = parseLines(out);
     r.lines.erase(r.lines.begin(), r.lines.begin() + static_cast<std::ptrdiff_t>(before));
-    ASSERT_EQ(r.kinds(), Kinds{"messageBox"} + repeat("event:main.fixtureInfo", 8));
+    ASSERT_EQ(r.kinds(), (Kinds{"messageBox"} + repeat("event:main.fixtureInfo", 8)));
     EXPECT_EQ(r.lines[0].inner()["text"], QJsonValue("Fixtures updated"));
     EXPECT_EQ(names(r, 1, 8), fixtures(5, 12));
 }
@@ -293,7 +293,7 @@ TEST_F(HostTest, BadHostCommandLinesEndWithOneErrorAndStatus2) {
         {"--app", QString::fromStdString(app_.appPath()), "--answer", "maybe"},
     };
     for (const auto& args : bad) {
-        const Run r = app_.run("main.start\n", args);
+        const HostRun r = app_.run("main.start\n", args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         ASSERT_EQ(r.lines.size(), 1u) << args.join(' ').toStdString();
         EXPECT_EQ(r.lines[0].kind(), "error:qor-host");
