@@ -266,7 +266,9 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
     ++openedCount;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) throw fromErrno(errno, path);
-    if (!S_ISREG(info.st_mode)) throw unrecognized(path);
+    // Every file of ours is a whole number of pages; anything else is not one
+    // (or was cut short).
+    if (!S_ISREG(info.st_mode) || info.st_size % static_cast<off_t>(kPageSize) != 0) throw unrecognized(path);
 
     unsigned char page[kPageSize];
     std::size_t got = 0;
