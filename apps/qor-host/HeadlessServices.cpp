@@ -73,8 +73,8 @@ std::int32_t ReportingShell::execute(const platform::ShellRequest& request) {
 
 bool HeadlessDialogs::showMessageBox(const std::string& appPath, const std::string& message, std::int16_t choice,
                                      const std::string& okSound, const std::string& cancelSound) {
-    // Choice 0 has only OK; a box closed any other way than by OK answers False.
-    const bool ok = answer_ == Answer::Ok;
+    // Choice 0 shows only OK, so the script has nothing else to click.
+    const bool ok = choice == 0 || answer_ == Answer::Ok;
     writeLine(wrapped("messageBox", JsonObject()
                                         .str("text", message)
                                         .null("title")
