@@ -301,7 +301,8 @@ TEST_F(FixtureListTest, FailingPageFollowsEachMovesErrorPath) {
     // The step fails, then the fallback's last page fails the same way: to the host.
     EXPECT_THROW(m.moveNextLine(), Error);
     Names twice = range(4, 7);
-    twice.insert(twice.end(), twice.begin(), twice.end());
+    const Names once = twice;
+    twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(names(), twice);
 
     // From the failed record one line up is F7; that page fails at F8 and the
