@@ -98,6 +98,8 @@ bool parseNumber(const std::string& text, double& out) {
 }
 
 std::string formatNumber(double value) {
+    // Automation writes a negative zero as "0".
+    if (value == 0.0) value = 0.0;
     char buf[64];
     for (int precision = 1; precision <= 15; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*G", precision, value);

@@ -37,6 +37,7 @@ TEST(Variant, TextForms) {
     EXPECT_EQ(Variant(true).toText(), "True");
     EXPECT_EQ(Variant(std::int16_t{-3}).toText(), "-3");
     EXPECT_EQ(Variant(0.1).toText(), "0.1");
+    EXPECT_EQ(Variant(-0.0).toText(), "0") << "once written as -0";
     EXPECT_EQ(Variant(qor::automation::Date::fromParts(2026, 12, 20, 14, 30)).toText(), "2026-12-20 14:30:00");
     EXPECT_EQ(Variant().toText(), "");
 }
