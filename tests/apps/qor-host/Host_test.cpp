@@ -142,7 +142,9 @@ TEST_F(HostTest, SelectorListsTheSelectionsAndReportsTheChosenOne) {
     EXPECT_EQ(chosen["pEnddate"], QJsonValue("2000-01-01T00:00:00"));
     EXPECT_EQ(chosen["pOption2"], QJsonValue(true));
     EXPECT_EQ(chosen["pOrderid"].toInt(), 2);
-    // An unknown key and a key that tries to widen the search both report nothing.
+    // An unknown key and a key that tries to widen the search report nothing (the last two results).
+    EXPECT_TRUE(r.lines[8].value().isNull());
+    EXPECT_TRUE(r.lines[9].value().isNull());
 }
 
 TEST_F(HostTest, EachBadCommandGetsOneErrorAndTheHostGoesOn) {
