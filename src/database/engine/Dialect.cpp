@@ -328,7 +328,7 @@ Translation translate(std::string_view statement) {
     for (std::size_t i = begin; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
         if (!significant(t)) {
-            out += t.text;
+            if (k >= skipUntil) out += t.text;
             continue;
         }
         const Token* prev = k > 0 ? sigAt(k - 1) : nullptr;

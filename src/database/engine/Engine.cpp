@@ -67,6 +67,7 @@ int tryOpen(Connection& conn, int flags, const std::string& key) {
         conn.close();
         return rc;
     }
+    sqlite3_extended_result_codes(conn.db, 1);
     if (!key.empty()) sqlite3_key(conn.db, key.data(), static_cast<int>(key.size()));
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(conn.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);

@@ -14,15 +14,17 @@ namespace {
 using automation::Date;
 using automation::Variant;
 
-#define EXPECT_ENGINE_ERROR(statement, expected)                          \
-    do {                                                                  \
-        try {                                                             \
-            statement;                                                    \
-            ADD_FAILURE() << "no error from " #statement;                 \
-        } catch (const automation::Error& e) {                            \
-            EXPECT_EQ(e.number(), expected) << e.description();           \
-        }                                                                 \
-    } while (false)
+// The engine error number a call throws, 0 when it succeeds.
+template <class F>
+std::int32_t errorOf(F&& call) {
+    try {
+        call();
+    } catch (const automation::Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+#define EXPECT_ENGINE_ERROR(statement, expected) EXPECT_EQ(errorOf([&] { (void)(statement); }), expected)
 
 class RecordsetTest : public ::testing::Test {
 protected:
@@ -91,6 +93,227 @@ TEST_F(RecordsetTest, StoredQueryWithParameters) {
     rs->requery();
     EXPECT_EQ(rs->recordCount(), 3);
     EXPECT_EQ(rs->absolutePosition(), 0);
+}
+
+
+TEST_F(RecordsetTest, NavigationOffBothEnds) {
+    auto rs = all();
+    rs->movePrevious();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_EQ(rs->absolutePosition(), -1);
+    EXPECT_ENGINE_ERROR(rs->field("id"), err::NoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->movePrevious(), err::NoCurrentRecord);
+    rs->moveNext();
+    EXPECT_EQ(rs->absolutePosition(), 0);
+    rs->moveLast();
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(rs->absolutePosition(), -1);
+    EXPECT_ENGINE_ERROR(rs->moveNext(), err::NoCurrentRecord);
+    rs->movePrevious();
+    EXPECT_EQ(rs->absolutePosition(), 3);
+
+    struct Case {
+        std::int32_t from, by, expected;  // -1: no current record
+        bool eof;
+    };
+    const Case cases[] = {{0, 3, 3, false}, {1, 7, -1, true}, {3, -3, 0, false}, {2, -5, -1, false}, {2, 0, 2, false}};
+    for (const auto& c : cases) {
+        rs->setAbsolutePosition(c.from);
+        rs->move(c.by);
+        EXPECT_EQ(rs->absolutePosition(), c.expected) << c.from << " by " << c.by;
+        EXPECT_EQ(rs->eof(), c.eof) << c.from << " by " << c.by;
+        EXPECT_EQ(rs->bof(), c.expected < 0 && !c.eof) << c.from << " by " << c.by;
+    }
+    rs->setAbsolutePosition(3);
+    rs->move(5);
+    EXPECT_ENGINE_ERROR(rs->move(1), err::NoCurrentRecord);
+    rs->move(-2);
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    EXPECT_ENGINE_ERROR(rs->setAbsolutePosition(4), err::InvalidArgument);
+    EXPECT_ENGINE_ERROR(rs->setAbsolutePosition(-1), err::InvalidArgument);
+    EXPECT_EQ(rs->absolutePosition(), 2);
+}
+
+TEST_F(RecordsetTest, EmptySet) {
+    auto rs = db_->openRecordset("SELECT * FROM fixtures WHERE orderid > 100");
+    EXPECT_EQ(rs->recordCount(), 0);
+    EXPECT_TRUE(rs->bof());
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(rs->absolutePosition(), -1);
+    EXPECT_EQ(rs->fieldCount(), 8);
+    EXPECT_ENGINE_ERROR(rs->moveFirst(), err::NoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->moveLast(), err::NoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->moveNext(), err::NoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->move(1), err::NoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->field("id"), err::NoCurrentRecord);
+    rs->findFirst("orderid=1");
+    EXPECT_TRUE(rs->noMatch());
+}
+
+TEST_F(RecordsetTest, FindsInSetOrderAndKeepCursorOnNoMatch) {
+    auto rs = all();
+    rs->findFirst("gmtdate>=#12/20/2026#");
+    EXPECT_FALSE(rs->noMatch());
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    rs->findNext("gmtdate>=#12/20/2026#");
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    rs->findLast("selected=FALSE");
+    EXPECT_EQ(rs->absolutePosition(), 3);
+    rs->findPrevious("selected=FALSE");
+    EXPECT_EQ(rs->absolutePosition(), 0);
+    rs->findPrevious("selected=FALSE");
+    EXPECT_TRUE(rs->noMatch());
+    EXPECT_EQ(rs->absolutePosition(), 0);
+    rs->setAbsolutePosition(2);
+    rs->findFirst("info1l='nobody'");
+    EXPECT_TRUE(rs->noMatch());
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    rs->findFirst("INFO1L='CHARLIE' AND NOT selected=FALSE");
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    rs->findFirst("info1l = 'Delta''s'");
+    EXPECT_EQ(rs->absolutePosition(), 3);
+    EXPECT_ENGINE_ERROR(rs->findFirst("nosuch=1"), err::UnknownNameInCriteria);
+    EXPECT_EQ(rs->absolutePosition(), 3);
+}
+
+TEST_F(RecordsetTest, CloseAndClosedDatabase) {
+    auto rs = all();
+    rs->close();
+    EXPECT_FALSE(rs->isOpen());
+    EXPECT_ENGINE_ERROR(rs->close(), err::ObjectClosed);
+    EXPECT_ENGINE_ERROR(rs->recordCount(), err::ObjectClosed);
+    EXPECT_ENGINE_ERROR(rs->moveNext(), err::ObjectClosed);
+    auto other = all();
+    db_->close();
+    // Rows already read stay readable; going back to the file does not.
+    EXPECT_EQ(other->field("info1l"), Variant("Alpha"));
+    EXPECT_ENGINE_ERROR(other->requery(), err::ObjectClosed);
+    EXPECT_ENGINE_ERROR(db_->openRecordset("SELECT 1"), err::ObjectClosed);
+    EXPECT_ENGINE_ERROR(db_->queryDef("countdown"), err::ObjectClosed);
+}
+
+TEST_F(RecordsetTest, StoredQueries) {
+    EXPECT_EQ(db_->queryDefNames(), (std::vector<std::string>{"countdown", "FixtureList1", "undeclared"}));
+    EXPECT_EQ(db_->tableNames(), (std::vector<std::string>{"fixtures"}));
+    EXPECT_ENGINE_ERROR(db_->queryDef("missing"), err::ItemNotFound);
+    // A name the query uses but does not declare is a parameter without a value.
+    EXPECT_ENGINE_ERROR(db_->queryDef("undeclared")->openRecordset(), err::TooFewParameters);
+    auto q = db_->queryDef("COUNTDOWN");
+    EXPECT_TRUE(q->parameter("teamid").isNull());
+    q->setParameter("TeamID", Variant("4"));  // converted to the declared type
+    EXPECT_EQ(q->parameter("teamid"), Variant(std::int32_t{4}));
+    EXPECT_ENGINE_ERROR(q->setParameter("teamid", Variant("many")), err::ConversionError);
+    EXPECT_EQ(q->openRecordset()->recordCount(), 2);
+    // Replacing ignores letter case and keeps one entry.
+    db_->createQueryDef("CountDown", "SELECT 1 AS one");
+    EXPECT_EQ(db_->queryDefNames().size(), 3u);
+    EXPECT_EQ(db_->queryDef("countdown")->openRecordset()->field("ONE"), Variant(std::int32_t{1}));
+    EXPECT_ENGINE_ERROR(db_->createQueryDef("bad", "SELEC 1"), err::SyntaxError);
+    EXPECT_ENGINE_ERROR(db_->createQueryDef("two", "SELECT 1; SELECT 2"), err::CharactersAfterEnd);
+    EXPECT_ENGINE_ERROR(db_->createQueryDef("", "SELECT 1"), err::InvalidArgument);
+    EXPECT_ENGINE_ERROR(db_->openRecordset("PARAMETERS a Long; SELECT a"), err::TooFewParameters);
+}
+
+TEST_F(RecordsetTest, StatementErrors) {
+    const std::pair<const char*, std::int32_t> recordsetCases[] = {
+        {"SELECT nosuch FROM fixtures", err::TooFewParameters},
+        {"SELECT * FROM nosuch", err::NoSuchTable},
+        {"SELEC * FROM fixtures", err::SyntaxError},
+        {"SELECT * FROM fixtures; DELETE FROM fixtures", err::CharactersAfterEnd},
+        {"DELETE FROM fixtures", err::InvalidOperation},
+        {"SELECT * FROM fixtures WHERE id = ?", err::SyntaxError},
+    };
+    for (const auto& [sql, number] : recordsetCases) EXPECT_ENGINE_ERROR(db_->openRecordset(sql), number) << sql;
+    const std::pair<const char*, std::int32_t> executeCases[] = {
+        {"SELECT * FROM fixtures", err::CannotExecuteSelect},
+        {"DELETE FROM fixtures; DROP TABLE fixtures", err::CharactersAfterEnd},
+        {"UPDATE fixtures SET nosuch = 1", err::TooFewParameters},
+        {"CREATE TABLE fixtures (a LONG)", err::EngineFailure},
+        {"INSERT INTO fixtures (id) VALUES (1)", err::DuplicateKey},
+    };
+    for (const auto& [sql, number] : executeCases) EXPECT_ENGINE_ERROR(db_->execute(sql), number) << sql;
+    EXPECT_EQ(all()->recordCount(), 4) << "a failed statement changed the table";
+}
+
+TEST_F(RecordsetTest, ChangesThroughARecordset) {
+    auto rs = all();
+    rs->setAbsolutePosition(1);
+    EXPECT_ENGINE_ERROR(rs->setField("info1l", Variant("x")), err::UpdateWithoutEdit);
+    EXPECT_ENGINE_ERROR(rs->update(), err::UpdateWithoutEdit);
+    rs->edit();
+    rs->setField("INFO1L", Variant("Bravo 2"));
+    EXPECT_ENGINE_ERROR(rs->setField("gmtdate", Variant("not a date")), err::ConversionError);
+    EXPECT_EQ(rs->field("info1l"), Variant("Bravo 2"));
+    rs->update();
+    EXPECT_EQ(rs->field("info1l"), Variant("Bravo 2"));
+    EXPECT_EQ(rs->absolutePosition(), 1);
+
+    rs->addNew();
+    rs->setField("info1l", Variant("Echo"));
+    rs->setField("gmtdate", Variant(Date::fromParts(2027, 3, 1)));
+    rs->setField("selected", Variant(true));
+    rs->update();
+    EXPECT_EQ(rs->recordCount(), 5);
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    rs->moveLast();
+    EXPECT_EQ(rs->field("info1l"), Variant("Echo"));
+    EXPECT_EQ(rs->field("id"), Variant(std::int32_t{5}));  // numbered by the table
+
+    rs->setAbsolutePosition(0);
+    rs->edit();
+    rs->setField("info1l", Variant("dropped"));
+    rs->cancelUpdate();
+    EXPECT_EQ(rs->field("info1l"), Variant("Alpha"));
+    rs->deleteCurrent();
+    EXPECT_ENGINE_ERROR(rs->field("info1l"), err::RecordDeleted);
+    EXPECT_EQ(rs->absolutePosition(), -1);
+    rs->moveNext();
+    EXPECT_EQ(rs->field("info1l"), Variant("Bravo 2"));
+
+    auto again = all();
+    EXPECT_EQ(again->recordCount(), 4);
+    EXPECT_EQ(again->field("info1l"), Variant("Bravo 2"));
+    EXPECT_EQ(again->field("selected"), Variant(true));
+    again->findFirst("info1l='Echo'");
+    EXPECT_EQ(again->field("gmtdate"), Variant(Date::fromParts(2027, 3, 1)));
+    EXPECT_EQ(again->field("selected"), Variant(true));
+}
+
+TEST_F(RecordsetTest, ResultsThatAreNotOneTableAreReadOnly) {
+    db_->execute("CREATE TABLE teams (orderid LONG, name TEXT)");
+    db_->execute("INSERT INTO teams VALUES (3, 'Reds')");
+    for (const char* sql : {"SELECT f.info1l, t.name FROM fixtures f, teams t WHERE f.orderid = t.orderid",
+                            "SELECT DISTINCT selected FROM fixtures", "SELECT count(*) AS n FROM fixtures",
+                            "SELECT max(orderid) AS m, info1l FROM fixtures"}) {
+        auto rs = db_->openRecordset(sql);
+        EXPECT_ENGINE_ERROR(rs->edit(), err::ReadOnly) << sql;
+        EXPECT_ENGINE_ERROR(rs->addNew(), err::ReadOnly) << sql;
+        EXPECT_ENGINE_ERROR(rs->deleteCurrent(), err::ReadOnly) << sql;
+    }
+    auto snapshot = db_->openRecordset("SELECT * FROM fixtures", RecordsetType::Snapshot);
+    EXPECT_ENGINE_ERROR(snapshot->edit(), err::ReadOnly);
+    // A calculated field of a one-table recordset cannot be set; the others can.
+    auto rs = db_->openRecordset("SELECT info1l, orderid * 2 AS twice FROM fixtures");
+    rs->edit();
+    EXPECT_ENGINE_ERROR(rs->setField("twice", Variant(std::int32_t{1})), err::ReadOnly);
+    rs->setField("info1l", Variant("A"));
+    rs->update();
+    EXPECT_EQ(rs->field("twice"), Variant(std::int32_t{6}));
+}
+
+TEST_F(RecordsetTest, ExpressionsTakeTheirTypeFromWhatIsStored) {
+    auto rs = db_->openRecordset(
+        "SELECT 1 AS i, 2.5 AS d, 'x' & 'y' AS s, NULL AS n, 3000000000 AS big, gmtdate + 1 AS later, "
+        "(SELECT count(*) FROM fixtures) AS c FROM fixtures");
+    EXPECT_EQ(rs->field("i"), Variant(std::int32_t{1}));
+    EXPECT_EQ(rs->field("d"), Variant(2.5));
+    EXPECT_EQ(rs->field("s"), Variant("xy"));
+    EXPECT_TRUE(rs->field("n").isNull());
+    EXPECT_EQ(rs->field("big"), Variant(3000000000.0));
+    EXPECT_EQ(rs->field("later"), Variant(Date::fromParts(2026, 12, 19, 15, 0, 0).serial()));
+    EXPECT_EQ(rs->field("c"), Variant(std::int32_t{4}));
+    EXPECT_EQ(rs->fieldNames(), (std::vector<std::string>{"i", "d", "s", "n", "big", "later", "c"}));
 }
 
 }  // namespace
