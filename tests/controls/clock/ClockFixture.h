@@ -57,7 +57,7 @@ inline std::vector<std::string> fixtureStatements(const std::vector<FixtureRow>&
                                                   const std::optional<std::string>& markerLiteral) {
     std::vector<std::string> s = {
         "CREATE TABLE UserDates (gmtdate DATETIME, Description TEXT)",
-        "CREATE TABLE fixtures (gmtdate DATETIME, teamid INTEGER, home BIT, away BIT, description1 TEXT, "
+        "CREATE TABLE fixtures (gmtdate DATETIME, team INTEGER, home BIT, away BIT, description1 TEXT, "
         "description2 TEXT, userdate BIT, validfrom DATETIME)",
         // An ordinary user date beside the switch row, which must not be taken for it.
         "INSERT INTO UserDates (gmtdate, Description) VALUES (" + sqlDate(Date::fromParts(2026, 1, 1)) +
@@ -73,10 +73,12 @@ inline std::vector<std::string> fixtureStatements(const std::vector<FixtureRow>&
     return s;
 }
 
+// The parameter names are kept apart from the column names, so that no name
+// could be read as either.
 inline std::vector<StoredQuery> countdownQueries() {
     const std::string select =
         "SELECT gmtdate, home, away, description1, description2 FROM fixtures "
-        "WHERE teamid = [teamid] AND validfrom <= [FromDateGMT]";
+        "WHERE team = [teamid] AND validfrom <= [FromDateGMT]";
     return {
         {"countdown", "PARAMETERS teamid LONG, FromDateGMT DATETIME; " + select + " AND userdate = 0 ORDER BY gmtdate"},
         {"countdownwithuser", "PARAMETERS teamid LONG, FromDateGMT DATETIME; " + select + " ORDER BY gmtdate"},

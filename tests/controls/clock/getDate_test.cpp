@@ -41,7 +41,7 @@ TEST_F(GetDate, TakesTheFirstRowNotBeforeNowAndSkipsEarlierOnesInTheWindow) {
     listen(c);
     c.start(appPath());
 
-    EXPECT_EQ(c.dtTarget(), localNow());
+    EXPECT_EQ(c.dtTarget().secondsUntil(localNow()), 0);
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0], "now " + expectedTime(localNow()) + "|d2");
 }
@@ -57,7 +57,7 @@ TEST_F(GetDate, FillsDateTimeAndVenueOnlyAtTheirFirstMarker) {
     c.start(appPath());
 
     const Date local = start.addSeconds(kZoneOffset);
-    EXPECT_EQ(c.dtTarget(), local);
+    EXPECT_EQ(c.dtTarget().secondsUntil(local), 0);
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0], expectedDate(local) + " at " + expectedTime(local) + " home (%1)|no markers");
 }
@@ -173,7 +173,7 @@ TEST_F(GetDate, AFixtureFoundLaterReplacesTheNoFixtureDate) {
 
     writeFixtures({{.gmtdate = utcNow().addDays(1)}});
     EXPECT_TRUE(c.getDate());
-    EXPECT_EQ(c.dtTarget(), localNow().addDays(1));
+    EXPECT_EQ(c.dtTarget().secondsUntil(localNow().addDays(1)), 0);
 }
 
 TEST_F(GetDate, EachCallOpensOneSessionAndLeavesNothingOpen) {

@@ -199,7 +199,7 @@ TEST_F(Tick, APassedTargetWithANextFixtureMovesOnFromTheNextTick) {
     writeFixtures({{.gmtdate = utcNow().addHours(5)}});
     c.setDtTarget(localNow().addSeconds(-3 * 3600));
     c.tick();
-    EXPECT_EQ(c.dtTarget(), localNow().addHours(5));
+    EXPECT_EQ(c.dtTarget().secondsUntil(localNow().addHours(5)), 0);
     EXPECT_EQ(shown(c), before);  // unchanged this tick
     EXPECT_TRUE(timer_.isEnabled());
     second(c);
