@@ -7,9 +7,7 @@
 
 namespace qor::windows {
 
-frmMessageTrap::frmMessageTrap() : tbMessage(std::make_shared<trap::TextBox>()), alive_(std::make_shared<bool>(true)) {
-    tbMessage->setOnChange([this] { tbMessage_Change(); });
-}
+frmMessageTrap::frmMessageTrap() : tbMessage(std::make_shared<trap::TextBox>()), alive_(std::make_shared<bool>(true)) {}
 
 frmMessageTrap::~frmMessageTrap() {
     *alive_ = false;
@@ -21,6 +19,8 @@ frmMessageTrap::~frmMessageTrap() {
 void frmMessageTrap::setCaption(const std::string& caption) {
     caption_ = caption;
     if (!loaded()) {
+        // Also after an unload: a window loaded again raises its event again.
+        tbMessage->setOnChange([this] { tbMessage_Change(); });
         hWnd_ = trap::createWindow();
         Form_Load();
     }

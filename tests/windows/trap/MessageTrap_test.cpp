@@ -180,6 +180,10 @@ TEST(MessageTrapLifecycle, UnloadStopsReceivingAndRemovesOnlyItsOwnName) {
         EXPECT_EQ(runNotify(args({"LOST"})).exitCode, 1);
         newer.trap.deliver(0, "LOST");
         EXPECT_EQ(newer.received.size(), 2u);
+        // Loaded again, the window listens and raises again.
+        newer.trap.setCaption("QORMessageTrap");
+        EXPECT_EQ(runNotify(args({"BACK"})).exitCode, 0);
+        EXPECT_EQ(newer.received.back(), "BACK");
     }
     // The factory gives the real trap unless told otherwise.
     auto made = windows::createMessageTrap();
