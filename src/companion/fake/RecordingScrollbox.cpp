@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "automation/Error.h"
+#include "companion/KeyText_p.h"
 
 namespace qor::companion::fake {
 
@@ -21,13 +21,9 @@ void RecordingScrollbox::addItem(const std::string& key, const std::string& text
 void RecordingScrollbox::selectItem(const automation::Variant& key, bool flag) {
     log_.push_back("selectItem(" + key.describe() + ", " + (flag ? "true" : "false") + ")");
     selected_.clear();
-    std::string text;
-    try {
-        text = key.toText();
-    } catch (const automation::Error&) {
-        return;  // Null names no item
-    }
-    const auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.key == text; });
+    const auto text = detail::keyText(key);
+    if (!text) return;  // Null names no item
+    const auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.key == *text; });
     if (it == items_.end()) return;
     selected_ = it->key;
     if (flag) {

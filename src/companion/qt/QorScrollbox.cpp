@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "automation/Error.h"
+#include "companion/KeyText_p.h"
 
 namespace qor::companion {
 namespace {
@@ -87,13 +88,12 @@ void QorScrollbox::addItem(const std::string& key, const std::string& text, cons
 
 void QorScrollbox::selectItem(const automation::Variant& key, bool flag) {
     if (!widget_) return;
-    QString text;
-    try {
-        text = QString::fromStdString(key.toText());
-    } catch (const automation::Error&) {
+    const auto keyText = detail::keyText(key);
+    if (!keyText) {
         noDefaultSelection();  // Null names no item
         return;
     }
+    const QString text = QString::fromStdString(*keyText);
     for (int row = 0; row < widget_->count(); ++row) {
         QListWidgetItem* item = widget_->item(row);
         if (item->data(ScrollboxWidget::kKeyRole).toString() != text) continue;
