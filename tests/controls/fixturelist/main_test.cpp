@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 
 #include "FixtureListHarness.h"
 #include "FixtureListServices.h"
@@ -118,6 +119,7 @@ struct TodayCase {
     std::vector<Date> dates;  // in order; named F0, F1, ...
     std::string firstRow;
 };
+void PrintTo(const TodayCase& c, std::ostream* os) { *os << c.name; }
 
 class PositionAtTodayTest : public FixtureListTest, public ::testing::WithParamInterface<TodayCase> {};
 
