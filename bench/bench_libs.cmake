@@ -1,3 +1,4 @@
 # Link libraries of each benchmark in this folder: set(QOR_BENCH_LIBS_<file name> ...).
 set(QOR_BENCH_LIBS_clock_bench qor::clock)
 set(QOR_BENCH_LIBS_fixturelist_bench qor::fixturelist)
+set(QOR_BENCH_LIBS_messagetrap_bench qor::windows)
