@@ -171,6 +171,9 @@ int readOnlyHiveFailures(Registry& registry) {
               reg::ERROR_ACCESS_DENIED,
           "setValue refused");
     check(registry.deleteKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team") == reg::ERROR_ACCESS_DENIED, "deleteKey refused");
+    // The user's own hive, writable but not readable: a change would wipe what it holds.
+    check(registry.setValue(reg::HKEY_CURRENT_USER, "Software", "x", reg::REG_SZ, ansiz("y")) == reg::ERROR_ACCESS_DENIED,
+          "an unreadable hive is not replaced");
     return failures;
 }
 
@@ -180,6 +183,13 @@ TEST_F(FileRegistryTest, AReadOnlyMachineHiveIsReadableButRefusesWriteRights) {
     ASSERT_EQ(::chmod(hklm.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.file("machine").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string userText = "[HKEY_CURRENT_USER\\Software]\n\"keep\"=\"me\"\n";
+    writeAll(hkcu, userText);
+    ASSERT_EQ(::chmod(hkcu.c_str(), 0200), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(hkcu.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(dir.file("user").c_str(), 65534, 65534), 0);
+    }
     // Permissions do not bind root, so under root the checks run as nobody, in a child process.
     EXPECT_EXIT(
         {
@@ -188,6 +198,8 @@ TEST_F(FileRegistryTest, AReadOnlyMachineHiveIsReadableButRefusesWriteRights) {
         },
         ::testing::ExitedWithCode(0), "");
     ::chmod(dir.file("machine").c_str(), 0755);
+    ::chmod(hkcu.c_str(), 0600);
+    EXPECT_EQ(readAll(hkcu), userText);
 }
 
 TEST_F(FileRegistryTest, ClassesRootMergesTheUserOverTheMachine) {

@@ -16,7 +16,8 @@ QString envPath(const char* name) { return qEnvironmentVariable(name); }
 // otherwise the nearest folder above it that exists (the store creates the rest).
 bool mayWrite(const QString& file) {
     QFileInfo info(file);
-    if (info.exists()) return ::access(QFile::encodeName(file).constData(), W_OK) == 0;
+    // A hive that cannot be read back would be replaced by one holding only the change.
+    if (info.exists()) return ::access(QFile::encodeName(file).constData(), R_OK | W_OK) == 0;
     QDir dir = info.absoluteDir();
     while (!dir.exists()) {
         if (!dir.cdUp()) return false;
