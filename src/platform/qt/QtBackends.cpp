@@ -1,4 +1,5 @@
 // The real backends of the platform services.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -39,6 +40,14 @@ public:
 class QtMessageBoxes : public MessageBoxes {
 public:
     MessageBoxAnswer show(const MessageBoxRequest& r) override {
+        // A process without widgets has nobody to ask: it gets the answer that closing the box gives.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            switch (r.buttons) {
+            case MessageBoxButtons::Ok: return MessageBoxAnswer::Ok;
+            case MessageBoxButtons::OkCancel: return MessageBoxAnswer::Cancel;
+            case MessageBoxButtons::YesNo: return MessageBoxAnswer::No;
+            }
+        }
         QMessageBox box;
         box.setText(QString::fromStdString(r.text));
         box.setWindowTitle(r.title ? QString::fromStdString(*r.title) : QCoreApplication::applicationName());
