@@ -126,6 +126,8 @@ public:
     virtual automation::Variant field(const std::string& name) const = 0;
     virtual std::vector<std::string> fieldNames() const = 0;
     virtual int fieldCount() const = 0;
+    // Field value by 0-based index, for results whose names repeat (joins).
+    virtual automation::Variant fieldAt(int index) const { return field(fieldNames().at(static_cast<std::size_t>(index))); }
 
     // Changes through a recordset on a single table.
     virtual void edit() = 0;

@@ -435,10 +435,20 @@ Variant Dynaset::field(const std::string& name) const {
     checkOpen();
     const int index = columnIndex(name);
     if (index < 0) throw itemNotFound();
-    if (mode_ != EditMode::None) return buffer_[static_cast<std::size_t>(index)];
+    return valueAt(static_cast<std::size_t>(index));
+}
+
+Variant Dynaset::valueAt(std::size_t index) const {
+    if (mode_ != EditMode::None) return buffer_[index];
     if (deleted_) throw engineError(err::RecordDeleted, "Record is deleted.");
     if (!hasCurrent()) throw noCurrentRecord();
     return variantOf(rowCells(static_cast<std::size_t>(current_))[index]);
+}
+
+Variant Dynaset::fieldAt(int index) const {
+    checkOpen();
+    if (index < 0 || static_cast<std::size_t>(index) >= columns_.size()) throw itemNotFound();
+    return valueAt(static_cast<std::size_t>(index));
 }
 
 std::vector<std::string> Dynaset::fieldNames() const {

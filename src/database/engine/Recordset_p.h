@@ -53,6 +53,7 @@ public:
     automation::Variant field(const std::string& name) const override;
     std::vector<std::string> fieldNames() const override;
     int fieldCount() const override;
+    automation::Variant fieldAt(int index) const override;
     void edit() override;
     void addNew() override;
     void setField(const std::string& name, const automation::Variant& value) override;
@@ -88,6 +89,7 @@ private:
     void bindParameters(Statement& st) const;
     Cell readCell(sqlite3_stmt* st, int index, ColumnKind kind);
     automation::Variant variantOf(const Cell& cell) const;
+    automation::Variant valueAt(std::size_t index) const;
     void checkOpen() const;
     void checkConnection() const;
     bool hasCurrent() const { return place_ == Place::On && !deleted_; }

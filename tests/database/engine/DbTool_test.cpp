@@ -1,0 +1,112 @@
+// The qor-db subcommands, run in process: output forms, one-line errors and
+// imports that change nothing when they fail.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CommandLine.h"
+#include "support/TempDir.h"
+
+namespace qor::dbtool {
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun run(std::vector<std::string> args) {
+    args.insert(args.begin(), "qor-db");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::ostringstream out, err;
+    const int status = runCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+class DbToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(run({"create", db_}).status, 0);
+        ASSERT_EQ(run({"sql", db_, "CREATE TABLE fixtures (id COUNTER, gmtdate DATETIME, name TEXT, selected YESNO)"}).status, 0);
+    }
+    std::string csv(const std::string& name, const std::string& text) {
+        const std::string path = dir_.file(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    test::TempDir dir_;
+    std::string db_ = dir_.file("fixtures.qor");
+};
+
+TEST_F(DbToolTest, ImportsAndPrintsRows) {
+    const auto in = csv("in.csv", "\xEF\xBB\xBFgmtdate,name,selected\r\n2026-12-20 15:00,\"A, \"\"b\"\"\",-1\r\n"
+                                  "12/21/2026,\"two\nlines\",False\r\n,\"\",\r\n");
+    const ToolRun imported = run({"import-csv", db_, "fixtures", in});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "3 records imported into fixtures\n");
+
+    EXPECT_EQ(run({"sql", db_, "SELECT name, gmtdate, selected FROM fixtures ORDER BY id"}).out,
+              "name\tgmtdate\tselected\n"
+              "A, \"b\"\t2026-12-20 15:00:00\tTrue\n"
+              "two\\nlines\t2026-12-21\tFalse\n"
+              "\t\t\n");
+    EXPECT_EQ(run({"sql", db_, "SELECT id, name, gmtdate, selected FROM fixtures WHERE gmtdate >= #12/21/2026# OR gmtdate IS NULL", "--json"}).out,
+              "{\"id\":2,\"name\":\"two\\nlines\",\"gmtdate\":\"2026-12-21\",\"selected\":false}\n"
+              "{\"id\":3,\"name\":\"\",\"gmtdate\":null,\"selected\":null}\n");
+}
+
+TEST_F(DbToolTest, FailedImportChangesNothing) {
+    const std::string before = run({"sql", db_, "SELECT count(*) AS n FROM fixtures"}).out;
+    const std::pair<const char*, const char*> cases[] = {
+        {"bad date", "gmtdate,name\n2026-12-20,ok\nnot a date,x\n"},
+        {"short record", "gmtdate,name\n2026-12-20,ok\n2026-12-21\n"},
+        {"unknown column", "gmtdate,nosuch\n2026-12-20,ok\n"},
+        {"open quote", "gmtdate,name\n2026-12-20,\"ok\n"},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : cases) {
+        const ToolRun r = run({"import-csv", db_, "fixtures", csv("bad.csv", text)});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << name << ": " << r.err;
+        EXPECT_EQ(run({"sql", db_, "SELECT count(*) AS n FROM fixtures"}).out, before) << name;
+    }
+    EXPECT_EQ(run({"import-csv", db_, "fix]tures", csv("ok.csv", "name\nx\n")}).status, 1);
+    EXPECT_EQ(run({"import-csv", db_, "fixtures", dir_.file("missing.csv")}).status, 1);
+}
+
+TEST_F(DbToolTest, StoredQueriesAndTables) {
+    ASSERT_EQ(run({"define-query", db_, "FixtureList1", "PARAMETERS d DateTime; SELECT * FROM fixtures WHERE gmtdate >= d"}).status, 0);
+    ASSERT_EQ(run({"define-query", db_, "countdown", "SELECT name FROM fixtures"}).status, 0);
+    EXPECT_EQ(run({"queries", db_}).out, "countdown\nFixtureList1\n");
+    EXPECT_EQ(run({"show-query", db_, "fixturelist1"}).out, "PARAMETERS d DateTime; SELECT * FROM fixtures WHERE gmtdate >= d\n");
+    EXPECT_EQ(run({"tables", db_}).out, "fixtures\n");
+    const ToolRun missing = run({"show-query", db_, "nosuch"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "qor-db: error 3265: Item not found in this collection.\n");
+}
+
+TEST_F(DbToolTest, ErrorsAreOneLineWithStatusOne) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"create", db_},                         // refuses to overwrite
+        {"sql", db_, "SELEC 1"},                 // syntax
+        {"sql", db_, "SELECT 1", "--xml"},       // unknown option
+        {"sql", dir_.file("none.qor"), "SELECT 1"},
+        {"sql", db_, "DELETE FROM fixtures; DROP TABLE fixtures"},
+        {"tables"},                              // too few arguments
+        {"frobnicate", db_},
+        {},
+    };
+    for (const auto& args : cases) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 1) << (args.empty() ? "" : args[0]);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+    EXPECT_EQ(run({"tables", db_}).out, "fixtures\n");
+}
+
+}  // namespace
+}  // namespace qor::dbtool
