@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "automation/Error.h"
@@ -98,16 +100,29 @@ bool parseNumber(const std::string& text, double& out) {
 }
 
 std::string formatNumber(double value) {
-    // Automation writes a negative zero as "0".
-    if (value == 0.0) value = 0.0;
+    if (value == 0.0) return "0";  // also -0.0
+    // The fewest significant digits (at most 15) that read back as the same number.
     char buf[64];
-    for (int precision = 1; precision <= 15; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*G", precision, value);
-        if (std::strtod(buf, nullptr) == value) break;
+    int digits = 15;
+    for (int p = 1; p <= 15; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*E", p - 1, value);
+        if (std::strtod(buf, nullptr) == value) {
+            digits = p;
+            break;
+        }
     }
-    std::string s = buf;
-    // Automation writes "1E+20", not "1E+020"; %G already does, but drops nothing else.
-    return s;
+    std::snprintf(buf, sizeof buf, "%.*E", digits - 1, value);
+    const int exponent = std::atoi(std::strchr(buf, 'E') + 1);
+    if (exponent >= -5 && exponent < 15) {
+        // Plain notation, as Automation writes 10 and 0.001: never "1E+01".
+        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - exponent), value);
+        return buf;
+    }
+    // "1.5E+20", "1E-07": mantissa without trailing zeros, exponent of at least two digits.
+    std::string mantissa(buf, std::strchr(buf, 'E'));
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    return mantissa + exp;
 }
 
 std::string Variant::toText() const {

@@ -36,7 +36,11 @@ TEST(Variant, ConversionErrorsCarryTheirNumbers) {
 TEST(Variant, TextForms) {
     EXPECT_EQ(Variant(true).toText(), "True");
     EXPECT_EQ(Variant(std::int16_t{-3}).toText(), "-3");
-    EXPECT_EQ(Variant(0.1).toText(), "0.1");
+    // Once "1E+01": the shortest round-trip precision must not force exponent form.
+    struct Case { double in; const char* out; } numbers[] = {
+        {0.1, "0.1"}, {10.0, "10"}, {100.0, "100"}, {-2.5, "-2.5"}, {1234567.25, "1234567.25"},
+        {0.001, "0.001"}, {1e20, "1E+20"}, {1.5e-7, "1.5E-07"}, {0.0, "0"}};
+    for (const auto& c : numbers) EXPECT_EQ(Variant(c.in).toText(), c.out) << c.in;
     EXPECT_EQ(Variant(-0.0).toText(), "0") << "once written as -0";
     EXPECT_EQ(Variant(qor::automation::Date::fromParts(2026, 12, 20, 14, 30)).toText(), "2026-12-20 14:30:00");
     EXPECT_EQ(Variant().toText(), "");
