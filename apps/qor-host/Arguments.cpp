@@ -40,8 +40,8 @@ automation::Date parseDate(std::string_view text, bool allowZ) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const bool dateOk = (s.size() == 10 || s.size() == 19) && digitsAt(s, 0, 4, year) && s[4] == '-' &&
                         digitsAt(s, 5, 2, month) && s[7] == '-' && digitsAt(s, 8, 2, day);
-    const bool timeOk = s.size() == 10 || (s[10] == 'T' && digitsAt(s, 11, 2, hour) && s[13] == ':' &&
-                                           digitsAt(s, 14, 2, minute) && s[16] == ':' && digitsAt(s, 17, 2, second));
+    const bool timeOk = dateOk && (s.size() == 10 || (s[10] == 'T' && digitsAt(s, 11, 2, hour) && s[13] == ':' &&
+                                           digitsAt(s, 14, 2, minute) && s[16] == ':' && digitsAt(s, 17, 2, second)));
     if (!dateOk || !timeOk) throw typeMismatch(allowZ ? "a date YYYY-MM-DDTHH:MM:SSZ" : "a date YYYY-MM-DD[THH:MM:SS]", text);
     if (hour > 23 || minute > 59 || second > 59)
         throw Error(errc::InvalidArgument, "no such time of day: \"" + std::string(text) + "\"", kSource);
