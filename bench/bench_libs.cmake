@@ -2,3 +2,4 @@
 set(QOR_BENCH_LIBS_clock_bench qor::clock)
 set(QOR_BENCH_LIBS_fixturelist_bench qor::fixturelist)
 set(QOR_BENCH_LIBS_messagetrap_bench qor::windows)
+set(QOR_BENCH_LIBS_engine_bench qor::database qor::engine PkgConfig::SQLCIPHER Qt6::Sql)

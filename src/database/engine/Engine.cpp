@@ -62,7 +62,10 @@ std::string passwordOf(const std::string& connect) {
 // shows. Returns the SQLite code; conn is open only on success.
 int tryOpen(Connection& conn, int flags, const std::string& key) {
     conn.close();
-    int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags, nullptr);
+    // A connection is only ever used by the thread that runs the library's
+    // objects, so SQLite's per-call locking is not needed (it costs a lock per
+    // value read).
+    int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         conn.close();
         return rc;
@@ -82,6 +85,9 @@ int tryOpen(Connection& conn, int flags, const std::string& key) {
 
 void configure(Connection& conn, const OpenOptions& options) {
     sqlite3_busy_timeout(conn.db, 1000);
+    // Decrypting a page costs more than reading it: keep up to 16 MiB of
+    // decrypted pages, so that requeries of the same rows do not pay again.
+    detail::exec(conn, "PRAGMA cache_size = -16384");
     if (options.exclusive) detail::exec(conn, "PRAGMA locking_mode = EXCLUSIVE");
 }
 
