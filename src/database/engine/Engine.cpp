@@ -302,7 +302,9 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
     auto conn = std::make_shared<Connection>();
     conn->path = path;
     const int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    int rc = tryOpen(*conn, flags, detail::rawKeyText(key));
+    std::string keyText = detail::rawKeyText(key);
+    int rc = tryOpen(*conn, flags, keyText);
+    detail::wipe(keyText);
     if (rc == SQLITE_OK) {
         if (!cached) detail::rememberKey(password, salt, key);
     } else if ((rc & 0xff) == SQLITE_NOTADB) {
@@ -337,7 +339,9 @@ std::shared_ptr<Database> createDatabase(const std::string& path, const std::str
         conn->path = path;
         const detail::Salt salt = detail::randomSalt();
         const detail::RawKey key = detail::deriveKey(password, salt);
-        const int rc = tryOpen(*conn, SQLITE_OPEN_READWRITE, detail::rawKeyText(key, &salt));
+        std::string keyText = detail::rawKeyText(key, &salt);
+        const int rc = tryOpen(*conn, SQLITE_OPEN_READWRITE, keyText);
+        detail::wipe(keyText);
         if (rc != SQLITE_OK) throw detail::sqliteError(*conn, rc);
         detail::exec(*conn, std::string("CREATE TABLE ") + kQueryTable +
                                 " (name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL)");

@@ -238,8 +238,11 @@ void Dynaset::load() {
     }
 
     std::vector<std::int64_t> rowids;
+    // A requery usually returns about as much as before: grow once, not by doubling.
+    rowids.reserve(rowids_.size());
     cells_.clear();
     text_.clear();
+    cells_.reserve(rows_ * static_cast<std::size_t>(count));
     rows_ = 0;
     columns_ = std::move(columns);
     try {

@@ -222,6 +222,11 @@ std::string rawKeyText(const RawKey& key, const Salt* salt) {
     return out;
 }
 
+void wipe(std::string& secret) {
+    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
 bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& key) {
     // SQLCipher 3 pages: 16 bytes of salt on page 1, then AES-256-CBC data; the
     // last 48 bytes of each page hold the IV (first 16) and the HMAC.

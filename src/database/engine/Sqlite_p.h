@@ -64,6 +64,8 @@ void rememberKey(const std::string& password, const Salt& salt, const RawKey& ke
 Salt randomSalt();
 // "x'<hex key>[<hex salt>]'" as SQLCipher takes a raw key.
 std::string rawKeyText(const RawKey& key, const Salt* salt = nullptr);
+// Overwrites a text that held key material before it is released.
+void wipe(std::string& secret);
 // True when the first page, decrypted with key, starts like a database page:
 // the key is right and a failure to read lies in the file's contents.
 bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& key);
