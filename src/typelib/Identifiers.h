@@ -1,0 +1,132 @@
+#pragma once
+// The published identity of the library: the type library, its four classes,
+// their dispatch and event interfaces, every member under its member id with
+// the argument names hosts bind to, and the settings a container reads for the
+// three controls. Hosts built against the library find everything here under
+// the same identifiers, so none of these values may change.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::typelib {
+
+struct Guid {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0;
+    std::uint16_t data3 = 0;
+    std::array<std::uint8_t, 8> data4{};
+
+    // "C6D33E67-A3F2-431F-9E52-6AEA0A61A935", braces optional; throws
+    // std::invalid_argument for anything else.
+    static Guid parse(std::string_view text);
+    // "{C6D33E67-A3F2-431F-9E52-6AEA0A61A935}", the registry's form.
+    std::string text() const;
+
+    friend bool operator==(const Guid&, const Guid&) = default;
+};
+
+// Well-known interfaces every object answers to.
+extern const Guid kIID_IUnknown;
+extern const Guid kIID_IDispatch;
+extern const Guid kIID_IClassFactory;
+
+enum class MemberKind { Method, Property, Event };
+
+struct Argument {
+    std::string name;
+    bool byRef = true;
+    bool optional = false;
+    std::string defaultValue;  // a text, for the one optional argument there is
+};
+
+struct Member {
+    std::string name;
+    std::int32_t id = 0;
+    MemberKind kind = MemberKind::Method;
+    std::vector<Argument> arguments;
+
+    std::size_t requiredCount() const;
+};
+
+struct Interface {
+    std::string name;
+    Guid iid;
+    std::vector<Member> members;
+
+    const Member* find(std::int32_t id) const;
+    // Names match without regard to letter case, as dispatch hosts expect.
+    const Member* find(std::string_view name) const;
+};
+
+enum class ClassKind { Creatable, Control };
+
+struct ClassInfo {
+    std::string name;
+    Guid clsid;
+    Interface dispatch;
+    std::optional<Interface> events;
+    ClassKind kind = ClassKind::Creatable;
+    bool invisibleAtRuntime = false;
+    std::uint32_t miscStatus = 0;     // OLEMISC flags given to the container
+    std::uint32_t toolboxBitmap = 0;  // resource id of the 16 x 15 toolbox picture
+
+    // "QORCommonFixtures.main"
+    std::string progId() const;
+};
+
+struct LibraryInfo {
+    std::string name;
+    std::string helpString;
+    Guid libid;
+    int majorVersion = 0;
+    int minorVersion = 0;
+    std::uint32_t lcid = 0;
+    std::string fileVersion;      // "1.0.0.31", the version resource
+    std::string fileVersionText;  // "1.00.0031", as the file shows it
+
+    std::string versionText() const;  // "7.0"
+};
+
+const LibraryInfo& library();
+const std::vector<ClassInfo>& classes();
+// Null when the library publishes no such class.
+const ClassInfo* findClass(const Guid& clsid);
+// One of "QORDatabase", "selector", "main", "clock"; throws std::out_of_range otherwise.
+const ClassInfo& classNamed(std::string_view name);
+
+// Member ids, for the code that dispatches them.
+namespace dispid {
+inline constexpr std::int32_t kEvent = 1;
+namespace QORDatabase {
+inline constexpr std::int32_t closeRSnoErr = 0x60030000;
+inline constexpr std::int32_t closeDB = 0x60030001;
+inline constexpr std::int32_t getDB = 0x60030002;
+inline constexpr std::int32_t OpenRsFullUpdate = 0x60030003;
+inline constexpr std::int32_t getAllIDs = 0x60030004;
+inline constexpr std::int32_t start = 0x60030005;
+}  // namespace QORDatabase
+namespace selector {
+inline constexpr std::int32_t start = 0x60030002;
+}
+namespace main {
+inline constexpr std::int32_t showDirections = 0x60030001;
+inline constexpr std::int32_t updateWWW = 0x60030002;
+inline constexpr std::int32_t start = 0x60030003;
+inline constexpr std::int32_t moveNextPage = 0x60030005;
+inline constexpr std::int32_t movePrevPage = 0x60030006;
+inline constexpr std::int32_t moveNextLine = 0x60030007;
+inline constexpr std::int32_t movePrevLine = 0x60030008;
+inline constexpr std::int32_t selectFixtureMode = 0x6003000A;
+inline constexpr std::int32_t iFixtureRows = 0x68030000;
+inline constexpr std::int32_t refreshDisplay = 0x6003000D;
+}  // namespace main
+namespace clock {
+inline constexpr std::int32_t getDate = 0x60030000;
+inline constexpr std::int32_t start = 0x60030004;
+}  // namespace clock
+}  // namespace dispid
+
+}  // namespace qor::typelib

@@ -1,0 +1,234 @@
+#include "typelib/Objects.h"
+
+#include <QObject>
+
+#include "automation/Error.h"
+#include "controls/clock/ClockView.h"
+#include "typelib/qorcom.h"
+
+namespace qor::typelib {
+namespace {
+
+using automation::Variant;
+
+Variant boolean(bool b) { return Variant(b); }
+
+class DatabaseObject : public Dispatch {
+public:
+    explicit DatabaseObject(database::DatabasePtr db) : db_(std::move(db)) {}
+    const database::DatabasePtr& db() const { return db_; }
+
+protected:
+    Value call(const Member&, unsigned, std::vector<Value>&) override { return {}; }
+
+private:
+    database::DatabasePtr db_;
+};
+
+class RecordsetObject : public Dispatch {
+public:
+    explicit RecordsetObject(database::RecordsetPtr rs) : rs_(std::move(rs)) {}
+    const database::RecordsetPtr& rs() const { return rs_; }
+
+protected:
+    Value call(const Member&, unsigned, std::vector<Value>&) override { return {}; }
+
+private:
+    database::RecordsetPtr rs_;
+};
+
+class QORDatabaseObject : public Dispatch {
+public:
+    const ClassInfo* classInfo() const override { return &classNamed("QORDatabase"); }
+    database::QORDatabase& logic() { return db_; }
+
+protected:
+    Value call(const Member& m, unsigned, std::vector<Value>& args) override {
+        namespace d = dispid::QORDatabase;
+        switch (m.id) {
+        case d::closeRSnoErr: {
+            database::RecordsetPtr rs = recordsetIn(args[0]);
+            db_.closeRSnoErr(rs);
+            return {};
+        }
+        case d::closeDB:
+            return db_.closeDB();
+        case d::getDB: {
+            auto db = db_.getDB();
+            return db ? Value(std::make_shared<DatabaseObject>(std::move(db))) : Value::nothing();
+        }
+        case d::OpenRsFullUpdate: {
+            auto rs = db_.OpenRsFullUpdate(textArg(args, 0));
+            return rs ? Value(std::make_shared<RecordsetObject>(std::move(rs))) : Value::nothing();
+        }
+        case d::getAllIDs: {
+            if (!args[0].isObject()) throw DispatchFault(QOR_DISP_E_TYPEMISMATCH, "Type mismatch", 0);
+            const database::RecordsetPtr rs = recordsetIn(args[0]);
+            if (args[0].object() && !rs) throw DispatchFault(QOR_DISP_E_TYPEMISMATCH, "Type mismatch", 0);
+            return LongArray{1, db_.getAllIDs(rs, textArg(args, 1))};
+        }
+        case d::start:
+            return Variant(db_.start(textArg(args, 0), textArg(args, 1)));
+        }
+        return {};
+    }
+
+private:
+    database::QORDatabase db_;
+};
+
+class MainObject : public Dispatch {
+public:
+    MainObject() {
+        main_.fixtureInfo.connect([this](std::int16_t& row, std::string& a, std::string& b, std::string& c,
+                                         std::string& d, std::string& e, std::string& f, std::string& g) {
+            raise({Variant(row), Variant(a), Variant(b), Variant(c), Variant(d), Variant(e), Variant(f), Variant(g)});
+        });
+    }
+    const ClassInfo* classInfo() const override { return &classNamed("main"); }
+    controls::main& logic() { return main_; }
+
+protected:
+    Value call(const Member& m, unsigned flags, std::vector<Value>& args) override {
+        namespace d = dispid::main;
+        switch (m.id) {
+        case d::showDirections:
+            main_.showDirections();
+            return {};
+        case d::updateWWW:
+            main_.updateWWW();
+            return {};
+        case d::start:
+            main_.start(textArg(args, 0));
+            return {};
+        case d::moveNextPage:
+            return boolean(main_.moveNextPage());
+        case d::movePrevPage:
+            return boolean(main_.movePrevPage());
+        case d::moveNextLine:
+            return boolean(main_.moveNextLine());
+        case d::movePrevLine:
+            return boolean(main_.movePrevLine());
+        case d::selectFixtureMode:
+            main_.selectFixtureMode(integerArg(args, 0), dateArg(args, 1), dateArg(args, 2));
+            return {};
+        case d::iFixtureRows:
+            if (flags & invoke::kPropertyPut) {
+                main_.setIFixtureRows(integerArg(args, 0));
+                return {};
+            }
+            return Variant(main_.iFixtureRows());
+        case d::refreshDisplay:
+            main_.refreshDisplay();
+            return {};
+        }
+        return {};
+    }
+
+private:
+    controls::main main_;
+};
+
+class ClockObject : public Dispatch {
+public:
+    ClockObject() : timer_(clock_) {
+        clock_.fixtureInfo.connect([this](std::string& a, std::string& b) { raise({Variant(a), Variant(b)}); });
+        clock_.attachTimer(&timer_);
+    }
+    ~ClockObject() override { clock_.attachTimer(nullptr); }
+    const ClassInfo* classInfo() const override { return &classNamed("clock"); }
+    controls::clock& logic() { return clock_; }
+
+protected:
+    Value call(const Member& m, unsigned, std::vector<Value>& args) override {
+        switch (m.id) {
+        case dispid::clock::getDate:
+            return boolean(clock_.getDate());
+        case dispid::clock::start:
+            clock_.start(textArg(args, 0));
+            return {};
+        }
+        return {};
+    }
+
+private:
+    controls::clock clock_;
+    // Drives the ticks while no view is attached; a view brings a timer of its own.
+    controls::QtTickTimer timer_;
+};
+
+class SelectorObject : public Dispatch {
+public:
+    SelectorObject() : list_(companion::createScrollbox()), selector_(*list_) {
+        selector_.evSelectFixtures.connect([this](std::int16_t& id, std::string& d1, std::string& d2, bool& o1, bool& o2,
+                                                  automation::Date& start, automation::Date& end, std::int32_t& order) {
+            raise({Variant(id), Variant(d1), Variant(d2), Variant(o1), Variant(o2), Variant(start), Variant(end),
+                   Variant(order)});
+        });
+    }
+    const ClassInfo* classInfo() const override { return &classNamed("selector"); }
+    controls::selector& logic() { return selector_; }
+    companion::Scrollbox& list() { return *list_; }
+
+protected:
+    Value call(const Member& m, unsigned, std::vector<Value>& args) override {
+        if (m.id == dispid::selector::start) return selector_.start(textArg(args, 0));
+        return {};
+    }
+
+private:
+    // Declared first: the control listens to the list until it is gone.
+    std::unique_ptr<companion::Scrollbox> list_;
+    controls::selector selector_;
+};
+
+}  // namespace
+
+ObjectPtr createObject(const Guid& clsid) {
+    const ClassInfo* info = findClass(clsid);
+    if (!info) return nullptr;
+    if (info->name == "QORDatabase") return std::make_shared<QORDatabaseObject>();
+    if (info->name == "main") return std::make_shared<MainObject>();
+    if (info->name == "clock") return std::make_shared<ClockObject>();
+    if (info->name == "selector") return std::make_shared<SelectorObject>();
+    return nullptr;
+}
+
+database::QORDatabase* databaseOf(Dispatch& object) {
+    auto* o = dynamic_cast<QORDatabaseObject*>(&object);
+    return o ? &o->logic() : nullptr;
+}
+
+controls::main* mainOf(Dispatch& object) {
+    auto* o = dynamic_cast<MainObject*>(&object);
+    return o ? &o->logic() : nullptr;
+}
+
+controls::clock* clockOf(Dispatch& object) {
+    auto* o = dynamic_cast<ClockObject*>(&object);
+    return o ? &o->logic() : nullptr;
+}
+
+controls::selector* selectorOf(Dispatch& object) {
+    auto* o = dynamic_cast<SelectorObject*>(&object);
+    return o ? &o->logic() : nullptr;
+}
+
+companion::Scrollbox* selectorListOf(Dispatch& object) {
+    auto* o = dynamic_cast<SelectorObject*>(&object);
+    return o ? &o->list() : nullptr;
+}
+
+database::DatabasePtr databaseIn(const Value& value) {
+    if (!value.isObject() || !value.object()) return nullptr;
+    auto* o = dynamic_cast<DatabaseObject*>(value.object().get());
+    return o ? o->db() : nullptr;
+}
+
+database::RecordsetPtr recordsetIn(const Value& value) {
+    if (!value.isObject() || !value.object()) return nullptr;
+    auto* o = dynamic_cast<RecordsetObject*>(value.object().get());
+    return o ? o->rs() : nullptr;
+}
+
+}  // namespace qor::typelib

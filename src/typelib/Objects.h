@@ -1,0 +1,34 @@
+#pragma once
+// The published classes as dispatch objects, made by class identifier.
+//
+// A control made here gets its collaborators (sound, message trap, dialogs,
+// scroll list) from the same factories the controls use by default. It shows
+// no window of its own: the clock ticks through a timer of its own and the
+// selector drives a scroll list that is never shown. A Qt host in this process
+// that wants to show a control asks for its logic here and builds the view on
+// it (ClockView on clockOf(), the list widget of selectorListOf()).
+#include "companion/Scrollbox.h"
+#include "controls/clock/clock.h"
+#include "controls/fixturelist/main.h"
+#include "controls/selector/selector.h"
+#include "database/QORDatabase.h"
+#include "typelib/Dispatch.h"
+
+namespace qor::typelib {
+
+// A new object of the published class clsid; null when there is none.
+ObjectPtr createObject(const Guid& clsid);
+
+// The logic behind an object made by createObject, or null for another kind.
+database::QORDatabase* databaseOf(Dispatch& object);
+controls::main* mainOf(Dispatch& object);
+controls::clock* clockOf(Dispatch& object);
+controls::selector* selectorOf(Dispatch& object);
+companion::Scrollbox* selectorListOf(Dispatch& object);
+
+// The engine objects that QORDatabase hands out (getDB, OpenRsFullUpdate),
+// held so that they can come back as arguments (closeRSnoErr, getAllIDs).
+database::DatabasePtr databaseIn(const Value& value);
+database::RecordsetPtr recordsetIn(const Value& value);
+
+}  // namespace qor::typelib

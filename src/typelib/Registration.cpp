@@ -1,0 +1,92 @@
+#include "typelib/Registration.h"
+
+#include "automation/CodePage.h"
+#include "typelib/Identifiers.h"
+#include "typelib/qorcom.h"
+
+namespace qor::typelib {
+namespace {
+
+namespace reg = platform::reg;
+
+std::string clsidKey(const ClassInfo& c) { return "Software\\Classes\\CLSID\\" + c.clsid.text(); }
+std::string progIdKey(const ClassInfo& c) { return "Software\\Classes\\" + c.progId(); }
+std::string typeLibKey() {
+    return "Software\\Classes\\TypeLib\\" + library().libid.text() + "\\" + library().versionText();
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool isTypeLibRecord(const std::string& keyPath) { return keyPath.rfind(typeLibKey(), 0) == 0; }
+
+}  // namespace
+
+std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath) {
+    const LibraryInfo& lib = library();
+    std::vector<RegistryRecord> out;
+    for (const ClassInfo& c : classes()) {
+        const std::string key = clsidKey(c);
+        out.push_back({key, "", c.name});
+        out.push_back({key + "\\InprocServer32", "", libraryPath});
+        out.push_back({key + "\\InprocServer32", "ThreadingModel", "Apartment"});
+        out.push_back({key + "\\TypeLib", "", lib.libid.text()});
+        out.push_back({key + "\\Version", "", lib.versionText()});
+        out.push_back({key + "\\ProgID", "", c.progId()});
+        if (c.kind == ClassKind::Control) {
+            out.push_back({key + "\\Control", "", ""});
+            out.push_back({key + "\\MiscStatus", "", "0"});
+            out.push_back({key + "\\MiscStatus\\1", "", std::to_string(c.miscStatus)});
+            out.push_back({key + "\\ToolboxBitmap32", "", libraryPath + ", " + std::to_string(c.toolboxBitmap)});
+        }
+        out.push_back({progIdKey(c), "", c.name});
+        out.push_back({progIdKey(c) + "\\CLSID", "", c.clsid.text()});
+    }
+    out.push_back({typeLibKey(), "", lib.helpString});
+    out.push_back({typeLibKey() + "\\FLAGS", "", "0"});
+    out.push_back({typeLibKey() + "\\HELPDIR", "", folderOf(libraryPath)});
+    out.push_back({typeLibKey() + "\\0\\win32", "", libraryPath});
+    return out;
+}
+
+std::vector<std::string> registrationKeys() {
+    std::vector<std::string> out;
+    for (const ClassInfo& c : classes()) {
+        out.push_back(clsidKey(c));
+        out.push_back(progIdKey(c));
+    }
+    out.push_back(typeLibKey());
+    return out;
+}
+
+std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath) {
+    for (const RegistryRecord& r : registrationRecords(libraryPath)) {
+        // The store speaks the ANSI code page, as the system's registry does.
+        std::string data = automation::utf8ToAnsi(r.data);
+        std::vector<std::uint8_t> bytes(data.begin(), data.end());
+        bytes.push_back(0);
+        const std::int32_t rc = registry.setValue(reg::HKEY_LOCAL_MACHINE, automation::utf8ToAnsi(r.keyPath),
+                                                  automation::utf8ToAnsi(r.valueName), reg::REG_SZ, bytes);
+        if (rc != reg::ERROR_SUCCESS) {
+            // Half a registration would send hosts to a class they cannot create.
+            unregisterServer(registry);
+            return isTypeLibRecord(r.keyPath) ? QOR_SELFREG_E_TYPELIB : QOR_SELFREG_E_CLASS;
+        }
+    }
+    return QOR_S_OK;
+}
+
+std::int32_t unregisterServer(platform::Registry& registry) {
+    std::int32_t result = QOR_S_OK;
+    for (const std::string& key : registrationKeys()) {
+        const std::int32_t rc = registry.deleteKey(reg::HKEY_LOCAL_MACHINE, automation::utf8ToAnsi(key));
+        if (rc != reg::ERROR_SUCCESS && rc != reg::ERROR_FILE_NOT_FOUND && result == QOR_S_OK) {
+            result = isTypeLibRecord(key) ? QOR_SELFREG_E_TYPELIB : QOR_SELFREG_E_CLASS;
+        }
+    }
+    return result;
+}
+
+}  // namespace qor::typelib
