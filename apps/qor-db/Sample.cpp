@@ -568,37 +568,37 @@ QImage directionsBackground() {
 }
 
 QImage mapPicture() {
-    QImage image = canvas(440, 260, QColor(0xef, 0xeb, 0xe1));
+    QImage image = canvas(440, 200, QColor(0xef, 0xeb, 0xe1));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xc8, 0xe3, 0xb4));  // a park
-    p.drawRoundedRect(QRectF(20, 150, 130, 90), 20, 20);
+    p.drawRoundedRect(QRectF(20, 122, 130, 66), 18, 18);
     QPainterPath river;  // a river across the map
-    river.moveTo(0, 60);
-    river.cubicTo(120, 20, 200, 120, 440, 70);
+    river.moveTo(0, 44);
+    river.cubicTo(120, 14, 200, 96, 440, 52);
     p.setPen(QPen(QColor(0x9c, 0xc8, 0xea), 16, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(river);
     p.setPen(QPen(Qt::white, 12, Qt::SolidLine, Qt::RoundCap));  // roads
-    p.drawLine(QPointF(0, 200), QPointF(440, 180));
-    p.drawLine(QPointF(250, 0), QPointF(280, 260));
-    p.drawLine(QPointF(60, 0), QPointF(180, 260));
+    p.drawLine(QPointF(0, 160), QPointF(440, 144));
+    p.drawLine(QPointF(250, 0), QPointF(280, 200));
+    p.drawLine(QPointF(60, 0), QPointF(160, 200));
     p.setPen(QPen(QColor(0x55, 0x55, 0x55), 3, Qt::DashLine));  // the railway
-    p.drawLine(QPointF(0, 120), QPointF(440, 110));
+    p.drawLine(QPointF(0, 96), QPointF(440, 88));
     // The station and the ground.
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(QColor(0x1f, 0x5f, 0xb0));
-    p.drawRoundedRect(QRectF(80, 104, 22, 22), 4, 4);
+    p.drawRoundedRect(QRectF(82, 82, 22, 22), 4, 4);
     p.setBrush(QColor(0xc8, 0x1e, 0x2d));
-    p.drawEllipse(QRectF(300, 140, 70, 46));
+    p.drawEllipse(QRectF(300, 104, 70, 46));
     p.setBrush(QColor(0x4c, 0xa6, 0x4c));
-    p.drawEllipse(QRectF(314, 150, 42, 26));
+    p.drawEllipse(QRectF(314, 114, 42, 26));
     p.setPen(QPen(QColor(0xc8, 0x1e, 0x2d), 3, Qt::DotLine));  // the walk from the station
     p.setBrush(Qt::NoBrush);
     QPainterPath walk;
-    walk.moveTo(102, 118);
-    walk.cubicTo(180, 125, 240, 150, 300, 162);
+    walk.moveTo(104, 94);
+    walk.cubicTo(180, 100, 240, 118, 300, 127);
     p.drawPath(walk);
     return image;
 }
@@ -639,10 +639,11 @@ void writeText(const std::string& file, const std::string& text) {
 std::string page(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
            "</title>\n<style>\n"
-           "body { font-family: sans-serif; margin: 14px 18px; color: #14263a; background: #ffffff; font-size: 14px; }\n"
-           "h1 { font-size: 19px; margin: 0 0 8px 0; color: #1f3b5c; border-bottom: 2px solid #e0a526; padding-bottom: 4px; }\n"
+           "body { font-family: sans-serif; margin: 10px 16px; color: #14263a; background: #ffffff; font-size: 14px; }\n"
+           "h1 { font-size: 18px; margin: 4px 0 6px 0; color: #1f3b5c; border-bottom: 2px solid #e0a526; padding-bottom: 4px; }\n"
            "nav a { margin-right: 14px; color: #1f5fb0; }\n"
-           "img { border: 1px solid #b9c3cf; display: block; margin: 8px 0; }\n"
+           "img { border: 1px solid #b9c3cf; display: block; margin: 6px 0; }\n"
+           "p { margin: 6px 0; }\n"
            "li { margin: 3px 0; }\n"
            "</style>\n</head>\n<body>\n<nav><a href=\"index.htm\">Map</a><a href=\"train.htm\">By train</a>"
            "<a href=\"car.htm\">By car and coach</a></nav>\n<h1>" +
@@ -653,7 +654,7 @@ void writeMaps(const std::string& dir) {
     save(mapPicture(), dir + "maps/map.png");
     writeText(dir + "maps/index.htm",
               page("Getting to the ground",
-                   "<img src=\"map.png\" width=\"440\" height=\"260\" alt=\"Map of the streets around the ground\">\n"
+                   "<img src=\"map.png\" width=\"440\" height=\"200\" alt=\"Map of the streets around the ground\">\n"
                    "<p>The ground (red) is a ten-minute walk from the station (blue). Gates open 90 minutes "
                    "before kick-off.</p>\n"));
     writeText(dir + "maps/train.htm",
