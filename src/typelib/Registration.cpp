@@ -62,6 +62,11 @@ std::vector<std::string> registrationKeys() {
 }
 
 std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath) {
+    // The store holds texts in the ANSI code page; a path it cannot hold would
+    // come back with '?' in it and send hosts to a file that is not there.
+    if (libraryPath.empty() || automation::ansiToUtf8(automation::utf8ToAnsi(libraryPath)) != libraryPath) {
+        return QOR_SELFREG_E_CLASS;
+    }
     for (const RegistryRecord& r : registrationRecords(libraryPath)) {
         // The store speaks the ANSI code page, as the system's registry does.
         std::string data = automation::utf8ToAnsi(r.data);

@@ -27,7 +27,8 @@ std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath);
 std::vector<std::string> registrationKeys();
 
 // S_OK, or SELFREG_E_CLASS / SELFREG_E_TYPELIB when a record could not be
-// written, in which case what was written is taken out again.
+// written, in which case what was written is taken out again. A path that the
+// store's code page cannot hold is SELFREG_E_CLASS, and nothing is written.
 std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath);
 // S_OK (also when nothing was registered), or SELFREG_E_CLASS / SELFREG_E_TYPELIB.
 std::int32_t unregisterServer(platform::Registry& registry);

@@ -18,6 +18,7 @@
 
 #include "automation/Error.h"
 #include "platform/Services.h"
+#include "HeadlessWindows.h"
 #include "typelib/Dispatch.h"
 #include "typelib/Objects.h"
 #include "typelib/Registration.h"
@@ -458,6 +459,7 @@ QORHRESULT cfCreateInstance(QORClassFactory* self, void* outer, const QORGUID* i
         std::string why;
         const QORHRESULT hr = ensureApplication(why);
         if (QOR_FAILED(hr)) return hr;
+        useHeadlessWindowsIfInvisible();
         ObjectPtr impl = createObject(f->info->clsid);
         if (!impl) return QOR_CLASS_E_CLASSNOTAVAILABLE;
         *object = wrap(std::move(impl));
