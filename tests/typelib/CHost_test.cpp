@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <dlfcn.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "controls/fixturelist/FixtureListHarness.h"
@@ -135,9 +138,12 @@ TEST_F(CHostTest, RegsvrRunsTheEntryPointsAndReportsFailure) {
     const Outcome missing = run(QOR_REGSVR_PATH, {QString::fromStdString(dir.file("none.so"))});
     EXPECT_EQ(missing.exitCode, 1) << missing.output;
     EXPECT_EQ(run(QOR_REGSVR_PATH, {}).exitCode, 2);
-    // A library that is not self-registering.
-    const Outcome foreign = run(QOR_REGSVR_PATH, {"libdl.so.2"});
+    // A library that loads but is not self-registering: the C library of this process.
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fclose), &libc), 0);
+    const Outcome foreign = run(QOR_REGSVR_PATH, {libc.dli_fname});
     EXPECT_EQ(foreign.exitCode, 1) << foreign.output;
+    EXPECT_NE(foreign.output.find("no entry point DllRegisterServer"), std::string::npos) << foreign.output;
 }
 
 }  // namespace
