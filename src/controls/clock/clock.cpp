@@ -187,8 +187,11 @@ bool clock::getDate() {
         return false;
     }
 
+    // The target moves as soon as it is known: a row whose venue or texts then
+    // fail to read still leaves the countdown running towards its start.
     bool inDaylight = false;
     const Date target = qorDates::utcToLocal(gmt, inDaylight);
+    dtTarget_ = target;
 
     const std::string& venue = isTrue(rsCountdown->field("home"))   ? sHomeText_
                                : isTrue(rsCountdown->field("away")) ? sAwayText_
@@ -202,7 +205,6 @@ bool clock::getDate() {
     database::qorapp::fillPlaceholders(d1, dateText, timeText, suffix);
     database::qorapp::fillPlaceholders(d2, dateText, timeText, suffix);
 
-    dtTarget_ = target;
     targetUnknown_ = false;
     lastTickError_.reset();
     fixtureInfo.raise(d1, d2);

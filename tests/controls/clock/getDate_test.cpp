@@ -195,6 +195,9 @@ TEST_F(GetDate, UnopenableFileFailsWithTheClocksErrorAndKeepsTheTarget) {
     listen(c);
     const Date before = c.dtTarget();
     std::filesystem::remove(dir_.file("fixtures.qor"));
+    // The description is the session's own account of the failure.
+    const std::string failure = database::QORDatabase().start(appPath(), "fixtures.qor");
+    ASSERT_FALSE(failure.empty());
 
     try {
         c.getDate();
@@ -202,7 +205,7 @@ TEST_F(GetDate, UnopenableFileFailsWithTheClocksErrorAndKeepsTheTarget) {
     } catch (const automation::Error& e) {
         EXPECT_EQ(e.number(), -2147220991);
         EXPECT_EQ(e.source(), "Countdown.start-db fixtures start");
-        EXPECT_FALSE(e.description().empty());
+        EXPECT_EQ(e.description(), failure);
     }
     EXPECT_EQ(c.dtTarget(), before);
     EXPECT_TRUE(events_.empty());
@@ -219,6 +222,25 @@ TEST_F(GetDate, AMissingStoredQueryPassesTheEnginesError) {
     } catch (const automation::Error& e) {
         EXPECT_EQ(e.number(), database::engine::err::ItemNotFound);
     }
+}
+
+// The target is taken before the venue is read: a row that fails there has
+// already moved the countdown to its start, but reports nothing.
+TEST_F(GetDate, ARowWithoutAVenueFieldFailsAfterTheTargetMoved) {
+    clock c;
+    c.start(appPath());
+    listen(c);
+    const Date start = utcNow().addHours(6);
+    std::filesystem::remove(dir_.file("fixtures.qor"));
+    const std::string select =
+        "PARAMETERS teamid LONG, FromDateGMT DATETIME; SELECT gmtdate, away, description1, description2 "
+        "FROM fixtures WHERE team = [teamid] ORDER BY gmtdate";
+    writeDatabase(dir_.file("fixtures.qor"), fixtureStatements({{.gmtdate = start}}, "'Disabled'"),
+                  {{"countdown", select}, {"countdownwithuser", select}});
+
+    EXPECT_THROW(c.getDate(), automation::Error);
+    EXPECT_EQ(c.dtTarget().secondsUntil(start.addSeconds(kZoneOffset)), 0);
+    EXPECT_TRUE(events_.empty());
 }
 
 }  // namespace
