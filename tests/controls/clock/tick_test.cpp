@@ -213,6 +213,9 @@ TEST_F(Tick, AStoppedClockRestartsWhenAHostGetDateFindsAFixture) {
     c.setDtTarget(localNow().addSeconds(-3 * 3600));
     c.tick();
     ASSERT_FALSE(timer_.isEnabled());
+    // Finding nothing leaves the timer as it was, here off.
+    EXPECT_FALSE(c.getDate());
+    EXPECT_FALSE(timer_.isEnabled());
     writeFixtures({{.gmtdate = utcNow().addHours(1)}});
     EXPECT_TRUE(c.getDate());
     EXPECT_TRUE(timer_.isEnabled());
@@ -255,6 +258,8 @@ TEST_F(Tick, AThrowingHostHandlerDoesNotEscapeTheTick) {
 
 TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
     std::filesystem::remove(dir_.file("data.qor"));
+    const std::string failure = database::QORDatabase().start(appPath(), "data.qor");
+    ASSERT_FALSE(failure.empty());
     clock c;
     c.attachTimer(&timer_);
     try {
@@ -263,7 +268,7 @@ TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
     } catch (const automation::Error& e) {
         EXPECT_EQ(e.number(), -2147220991);
         EXPECT_EQ(e.source(), "Countdown.start-db start");
-        EXPECT_FALSE(e.description().empty());
+        EXPECT_EQ(e.description(), failure);
     }
     EXPECT_TRUE(pictures_.loaded().empty());
     EXPECT_FALSE(timer_.isEnabled());
@@ -301,10 +306,16 @@ TEST_F(Tick, AGetDateFailureInStartReachesTheHostWithTheTimerOff) {
 
 TEST_F(Tick, ASecondStartPutsTheNewestPicturesFirstAndRereadsTheTexts) {
     clock c;
+    listen(c);
     startFar(c);
     const auto firstOne = c.image(1);
     writeData("'elsewhere'");
+    writeFixtures({{.gmtdate = utcNow().addDays(3), .description1 = "'again'"}});
     c.start(appPath());
+    // The target is chosen afresh.
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[1], "again|d2");
+    EXPECT_EQ(shown(c), "03__00:00:00 ");
     ASSERT_EQ(c.imageCount(), 24);
     EXPECT_NE(c.image(1), firstOne);
     EXPECT_EQ(c.image(13), firstOne);
