@@ -1,9 +1,11 @@
 #include "automation/Variant.h"
 
 #include <cctype>
+#include <charconv>
+#include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -27,6 +29,17 @@ bool iequals(const std::string& a, const char* b) {
     for (; i < a.size() && b[i]; ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return i == a.size() && b[i] == 0;
+}
+
+locale_t cLocale() {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// The Automation range: 1 January 100 to 31 December 9999.
+Date dateInRange(double serial) {
+    if (!(serial >= -657434.0 && serial < 2958466.0)) fail(errc::Overflow);
+    return Date(serial);
 }
 
 std::string two(int v) {
@@ -94,35 +107,24 @@ bool parseNumber(const std::string& text, double& out) {
     for (char ch : t)
         if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
             return false;
+    // The invariant form whatever the process locale: a widget application
+    // takes LC_NUMERIC from the environment, where the decimal mark may be ','.
     char* end = nullptr;
-    out = std::strtod(t.c_str(), &end);
+    out = ::strtod_l(t.c_str(), &end, cLocale());
     return end == t.c_str() + t.size();
 }
 
 std::string formatNumber(double value) {
     if (value == 0.0) return "0";  // also -0.0
-    // The fewest significant digits (at most 15) that read back as the same number.
+    // Automation's form: 15 significant digits without trailing zeros, plain
+    // notation for exponents from -4 to 14 ("10", "0.0001", never "1E+01"),
+    // otherwise "1.5E+20" / "1E-05". to_chars is the locale-independent %.15G.
     char buf[64];
-    int digits = 15;
-    for (int p = 1; p <= 15; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*E", p - 1, value);
-        if (std::strtod(buf, nullptr) == value) {
-            digits = p;
-            break;
-        }
-    }
-    std::snprintf(buf, sizeof buf, "%.*E", digits - 1, value);
-    const int exponent = std::atoi(std::strchr(buf, 'E') + 1);
-    if (exponent >= -5 && exponent < 15) {
-        // Plain notation, as Automation writes 10 and 0.001: never "1E+01".
-        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - exponent), value);
-        return buf;
-    }
-    // "1.5E+20", "1E-07": mantissa without trailing zeros, exponent of at least two digits.
-    std::string mantissa(buf, std::strchr(buf, 'E'));
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    return mantissa + exp;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string out(buf, r.ptr);
+    for (char& c : out)
+        if (c == 'e') c = 'E';
+    return out;
 }
 
 std::string Variant::toText() const {
@@ -195,15 +197,10 @@ Date Variant::toDate() const {
         Date d;
         if (parseIsoDate(trim(std::get<std::string>(value_)), d)) return d;
         double n = 0;
-        if (parseNumber(std::get<std::string>(value_), n)) return Date(n);
-        fail(errc::TypeMismatch);
+        if (!parseNumber(std::get<std::string>(value_), n)) fail(errc::TypeMismatch);
+        return dateInRange(n);
     }
-    default: {
-        const double serial = toDouble();
-        // The Automation range: 1 January 100 to 31 December 9999.
-        if (serial < -657434.0 || serial >= 2958466.0) fail(errc::Overflow);
-        return Date(serial);
-    }
+    default: return dateInRange(toDouble());
     }
 }
 

@@ -70,7 +70,8 @@ std::int64_t roundHalfEven(double value, std::int64_t low, std::int64_t high);
 // Reads an invariant-format number ("  -12.5e3 "); false when the whole text is not one.
 bool parseNumber(const std::string& text, double& out);
 
-// Shortest text that reads back as the same double, at most 15 significant digits.
+// Automation's text of a double: 15 significant digits, no trailing zeros, plain
+// notation for exponents -4 to 14 and "1.5E+20" / "1E-05" beyond.
 std::string formatNumber(double value);
 
 }  // namespace qor::automation

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+
 #include "automation/CodePage.h"
 #include "automation/Error.h"
 
@@ -31,6 +34,31 @@ TEST(Variant, ConversionErrorsCarryTheirNumbers) {
     EXPECT_EQ(errorOf([] { Variant("").toLong(); }), 13);
     EXPECT_EQ(errorOf([] { Variant(40000).toInteger(); }), 6);
     EXPECT_EQ(errorOf([] { Variant(3e9).toLong(); }), 6);
+    // Dates outside 1 January 100 to 31 December 9999 overflow, whatever form they come in.
+    EXPECT_EQ(errorOf([] { Variant(3e9).toDate(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant("3e9").toDate(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant(std::nan("")).toDate(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant("soon").toDate(); }), 13);
+    EXPECT_EQ(Variant("2958465").toDate().serial(), 2958465.0);
+}
+
+// A widget application takes LC_NUMERIC from the environment; numbers in the
+// invariant form must read and write the same under a locale whose decimal mark is ','.
+TEST(Variant, NumbersIgnoreTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    }
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string text = Variant(1234.5).toText();
+    const std::int32_t rounded = errorOf([] { Variant("12.5").toLong(); }) ? -1 : Variant("12.5").toLong();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text, "1234.5") << comma;
+    EXPECT_EQ(rounded, 12) << comma;
 }
 
 TEST(Variant, TextForms) {
@@ -39,7 +67,12 @@ TEST(Variant, TextForms) {
     // Once "1E+01": the shortest round-trip precision must not force exponent form.
     struct Case { double in; const char* out; } numbers[] = {
         {0.1, "0.1"}, {10.0, "10"}, {100.0, "100"}, {-2.5, "-2.5"}, {1234567.25, "1234567.25"},
-        {0.001, "0.001"}, {1e20, "1E+20"}, {1.5e-7, "1.5E-07"}, {0.0, "0"}};
+        {0.001, "0.001"}, {1e20, "1E+20"}, {1.5e-7, "1.5E-07"}, {0.0, "0"},
+        // Fifteen significant digits, never trailing zeros: once "0.300000000000000".
+        {0.1 + 0.2, "0.3"}, {1.0000000000000002, "1"}, {2.0 / 3, "0.666666666666667"},
+        // Plain notation from 1E-04 to 15 digits before the point, as Automation writes them.
+        {0.0001, "0.0001"}, {0.00001, "1E-05"}, {123456789012345.0, "123456789012345"}, {1e15, "1E+15"},
+        {-1.25e-9, "-1.25E-09"}};
     for (const auto& c : numbers) EXPECT_EQ(Variant(c.in).toText(), c.out) << c.in;
     EXPECT_EQ(Variant(-0.0).toText(), "0") << "once written as -0";
     EXPECT_EQ(Variant(qor::automation::Date::fromParts(2026, 12, 20, 14, 30)).toText(), "2026-12-20 14:30:00");
