@@ -22,6 +22,17 @@ TEST(Date, NegativeSerialsCountTheTimeForward) {
     EXPECT_EQ(p.hour, 6);
     EXPECT_EQ(Date(-1.25).addHours(12).serial(), -1.75);
     EXPECT_EQ(Date(-0.5).addDays(1).serial(), 1.5) << "-0.5 is noon on day 0";
+    // Calendar steps from a negative serial keep the time of day, counted forward.
+    struct Case { Date got; double serial; } steps[] = {
+        {Date(-1.25).addDays(2), 1.25},
+        {Date(-1.25).addMonths(1), 30.25},     // 29 January 1900 06:00
+        {Date(-1.25).addYears(-1), -366.25},   // 29 December 1898 06:00
+        {Date(30.25).addMonths(-1), -1.25},
+        {Date(1.75).addDays(-2), -1.75},       // 29 December 1899 18:00
+    };
+    for (const auto& c : steps) EXPECT_EQ(c.got.serial(), c.serial) << c.serial;
+    EXPECT_EQ(Date(-1.25).datePart().serial(), -1.0);
+    EXPECT_EQ(Date(-1.25).timePart().serial(), 0.25);
 }
 
 TEST(Date, MonthArithmeticClampsToTheMonthsEnd) {
