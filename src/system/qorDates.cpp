@@ -1,5 +1,6 @@
 #include "system/qorDates.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "automation/Error.h"
@@ -39,8 +40,8 @@ Date nowLocal() {
 Date utcToLocal(const Date& utcDate, bool& inDaylight) {
     if (utcDate.year() == 9999) return utcDate;
     // The zone database knows the hour of every change and the southern
-    // hemisphere's summers; the yearly rules taken to start at midnight, which
-    // this replaces, put such fixtures an hour out.
+    // hemisphere's summers; yearly rules taken to change at midnight would put
+    // such fixtures an hour out.
     const platform::TimeZone& zone = platform::timeZone();
     const platform::ZoneOffset offset = zone.offsetAt(utcDate);
     const Date local = utcDate.addSeconds(offset.offsetSeconds);
@@ -62,6 +63,13 @@ Date dateFromParts(int day, int month, int year) {
     checkRange(day, 0, 255);
     checkRange(month, 0, 255);
     checkRange(year, -32768, 32767);
+    // The steps pass through 1900, which has no 29 February: taken literally
+    // they would turn 29 February of every leap year into the 28th. A day of a
+    // real month is clamped to that month's end in the year asked for instead,
+    // which is what the steps give for every other month.
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 100 && year <= 9999) {
+        return Date::fromParts(year, month, std::min(day, automation::daysInMonth(year, month)));
+    }
     return Date(0).addDays(day + 1).addMonths(month - 1).addYears(year - 1900);
 }
 

@@ -21,7 +21,8 @@ std::string formatDateLocal(const automation::Date& date);
 // Hour and minute in the user's time format on the 24-hour clock, no seconds, no marker.
 std::string formatTime24(const automation::Date& date);
 // That day at 00:00, built by calendar steps from day 0: day + 1 days, month - 1
-// months, year - 1900 years (so an impossible day is clamped to the month's end).
+// months, year - 1900 years (so an impossible day is clamped to the month's end,
+// 29 February of a leap year included).
 // Parts outside 0..255 (day, month) or outside 16 bits (year) are error 6.
 automation::Date dateFromParts(int day, int month, int year);
 // That time of day on 30 December 1899; parts outside 0..255 are error 6.

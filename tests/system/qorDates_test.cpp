@@ -158,6 +158,10 @@ TEST(qorDates, PartsAreAssembledByCalendarSteps) {
         {1, 3, 2026, at(2026, 3, 1).serial()},
         {31, 4, 2026, at(2026, 4, 30).serial()},  // the month's end clamps an impossible day
         {29, 2, 2025, at(2025, 2, 28).serial()},
+        // Once 28 February: the steps pass through 1900, which has no 29 February.
+        {29, 2, 2024, at(2024, 2, 29).serial()},
+        {30, 2, 2024, at(2024, 2, 29).serial()},
+        {29, 2, 2000, at(2000, 2, 29).serial()},
         {1, 13, 2026, at(2027, 1, 1).serial()},
         {0, 1, 2026, at(2025, 12, 31).serial()},
     };
