@@ -27,9 +27,9 @@ RegValue getRegValue(std::uint32_t root, const std::string& keyPath, const std::
     RegValue result;
     platform::Registry& registry = platform::registry();
     platform::Registry::Key key = 0;
-    // Reading needs only the read rights. Asking for write rights as well, as
-    // the original did, makes a machine-wide value (the installation's team
-    // override) unreadable to every user without administrative rights.
+    // Reading needs only the read rights. Asking for write rights as well
+    // would make a machine-wide value (the installation's team override)
+    // unreadable to every user without administrative rights.
     if (registry.openKey(root, automation::utf8ToAnsi(keyPath), reg::KEY_READ, key) != reg::ERROR_SUCCESS) return result;
     queryRegValue(key, valueName, result);
     registry.closeKey(key);
@@ -54,8 +54,9 @@ std::int32_t queryRegValue(platform::Registry::Key key, const std::string& value
             value = RegValue{};
             return status;
         }
-        // Up to the terminating zero. A value stored without one keeps its last
-        // character, which cutting the size by one would lose.
+        // Up to the first zero. A value stored without its terminating zero
+        // keeps its last character, which cutting the size by one would lose;
+        // what follows a zero inside the data is no part of the text.
         std::size_t length = 0;
         while (length < size && length < buffer.size() && buffer[length] != 0) ++length;
         value = automation::ansiToUtf8(std::string_view(reinterpret_cast<const char*>(buffer.data()), length));

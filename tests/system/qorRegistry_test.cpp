@@ -60,6 +60,7 @@ TEST_F(qorRegistryTest, ValuesReadAsTextByType) {
         {"ZeroBytes", reg::REG_SZ, {}, ""},
         {"JustTheZero", reg::REG_SZ, {0}, ""},
         {"Unterminated", reg::REG_SZ, {'a', 'b', 'c'}, "abc"},
+        {"EmbeddedZero", reg::REG_SZ, {'a', 0, 'b', 0}, "a"},
         {"Ansi", reg::REG_SZ, {'C', 'a', 'f', 0xe9, 0}, "Caf\xc3\xa9"},
         {"Expand", reg::REG_EXPAND_SZ, {'%', 'A', 'P', 'P', 'D', 'A', 'T', 'A', '%', '\\', 'x', 0}, "%APPDATA%\\x"},
         {"Multi", reg::REG_MULTI_SZ, {'a', 0, 'b', 0, 0}, ""},
