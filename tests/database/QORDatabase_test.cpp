@@ -99,10 +99,21 @@ TEST_F(SessionTest, OpenRsFullUpdateReportsAFailureAndReturnsNothing) {
     ASSERT_EQ(boxes.requests().size(), 2u);
     EXPECT_EQ(boxes.requests()[0].title, "Unexpected Error 91, OpenRsFullUpdate");
     EXPECT_EQ(boxes.requests()[0].text, "Object variable or With block variable not set");
+    // The box carries the engine's own error: its number in the title, its text as the message.
+    std::int32_t number = 0;
+    std::string description;
+    try {
+        db.getDB()->openRecordset("SELEKT nothing FROM nowhere", database::engine::RecordsetType::Dynaset);
+        ADD_FAILURE() << "the engine opened invalid SQL";
+    } catch (const Error& e) {
+        number = e.number();
+        description = e.description();
+    }
+    ASSERT_NE(number, 0);
+    ASSERT_NE(description, "");
     const auto& bad = boxes.requests()[1];
-    EXPECT_EQ(bad.title->rfind("Unexpected Error ", 0), 0u);
-    EXPECT_TRUE(QString::fromStdString(*bad.title).endsWith(", OpenRsFullUpdate"));
-    EXPECT_NE(bad.text, "");
+    EXPECT_EQ(bad.title, "Unexpected Error " + std::to_string(number) + ", OpenRsFullUpdate");
+    EXPECT_EQ(bad.text, description);
     EXPECT_EQ(bad.icon, MessageBoxIcon::Critical);
     EXPECT_EQ(bad.buttons, MessageBoxButtons::Ok);
 }
