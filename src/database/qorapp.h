@@ -14,7 +14,9 @@ inline constexpr const char* kOptional = "OPTIONAL";
 inline constexpr const char* kMarker = "\xC2\xB6";  // the pilcrow, U+00B6, in UTF-8
 
 // The modal "Unexpected Error <number>, <context>" box with the error's
-// description, critical icon, OK only.
+// description, critical icon, OK only. It goes through platform::messageBoxes(),
+// the system's modal box in a windowed host, so it returns once the user has
+// closed it; the error itself is left as it was.
 void reportUnexpectedError(const automation::Error& error, const std::string& context);
 
 std::string GetString(QORDatabase& db, const std::string& id, const std::string& defaultText);
@@ -27,6 +29,8 @@ std::string replaceFirst(const std::string& text, const std::string& find, const
 std::string expandStringMarker(QORDatabase& db, const std::string& text);
 // Updates text in place and returns it.
 std::string fillPlaceholders(std::string& text, const std::string& p1, const std::string& p2, const std::string& p3);
+// Through platform::shell(), whose result follows the shell's convention: 32 or
+// less is a failure, shown as "Execute failed" with that code as the title.
 void openDocument(const std::string& target, bool addPrefix);
 
 }  // namespace qor::database::qorapp
