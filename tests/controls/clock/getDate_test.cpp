@@ -152,6 +152,26 @@ TEST_F(GetDate, NullDescriptionIsReportedAsEmptyText) {
     EXPECT_EQ(events_[0], "| neutral");
 }
 
+// A file whose switch cannot be read at all is reported once by the session and
+// then counted down like one whose switch is off.
+TEST_F(GetDate, AnUnreadableSwitchIsReportedAndCountsAsOff) {
+    writeFixtures({{.gmtdate = utcNow().addHours(1), .description1 = "'user'", .userDate = true},
+                   {.gmtdate = utcNow().addHours(2), .description1 = "'team'"}},
+                  "'Enabled'");
+    {
+        auto db = database::engine::openDatabase(dir_.file("fixtures.qor"),
+                                                 {.connect = database::connectString()});
+        db->execute("DROP TABLE UserDates");
+        db->close();
+    }
+    clock c;
+    listen(c);
+    c.start(appPath());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0], "team|d2");
+    EXPECT_EQ(boxes_.requests().size(), 1u);
+}
+
 TEST_F(GetDate, ANullStartNeverQualifies) {
     writeFixtures({});
     {
