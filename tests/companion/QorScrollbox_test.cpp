@@ -4,7 +4,13 @@
 
 #include <QImage>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+
+#include "automation/Error.h"
+#include "platform/Services.h"
+#include "platform/fake/RecordingMessageBoxes.h"
 
 namespace qor::companion {
 namespace {
@@ -123,6 +129,49 @@ TEST_F(QorScrollboxTest, HandlerMayClearTheListWhileBeingCalled) {
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, centreOf(1));
     EXPECT_EQ(chosen, (std::vector<std::string>{"3"}));
     EXPECT_EQ(list().count(), 1);
+}
+
+// A click or key comes from Qt's event loop, which no exception may cross,
+// whoever drives the list: a handler's error is reported where it stops. The
+// same error raised through selectItem is its caller's.
+TEST_F(QorScrollboxTest, HandlerErrorOnAUserChoiceIsReportedNotThrown) {
+    platform::fake::RecordingMessageBoxes boxes;
+    platform::ScopedServices services({.messageBoxes = &boxes});
+    std::function<void()> fault;
+    box.itemChosen.connect([&](std::string&) { fault(); });
+
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::string title, text;
+    };
+    const Case cases[] = {
+        {"library error", [] { throw automation::Error(94, "Invalid use of Null (fixtureselector.passid)"); },
+         "Unexpected Error 94, itemChosen", "Invalid use of Null (fixtureselector.passid)"},
+        {"standard exception", [] { throw std::runtime_error("broken"); }, "Unexpected Error 51, itemChosen",
+         "broken"},
+        {"anything else", [] { throw 7; }, "Unexpected Error 51, itemChosen",
+         automation::Error::standardDescription(51)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault = c.fault;
+        boxes.clear();
+        chosen.clear();
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, centreOf(2));
+        list().setFocus();
+        QTest::keyClick(&list(), Qt::Key_Return);
+        EXPECT_EQ(chosen, (std::vector<std::string>{"10", "10"}));
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        for (const auto& request : boxes.requests()) {
+            EXPECT_EQ(request.title.value_or(""), c.title);
+            EXPECT_EQ(request.text, c.text);
+            EXPECT_EQ(request.icon, platform::MessageBoxIcon::Critical);
+        }
+        boxes.clear();
+        EXPECT_ANY_THROW(box.selectItem(std::int32_t{3}, true)) << "selectItem's caller gets it";
+        EXPECT_TRUE(boxes.requests().empty());
+    }
 }
 
 TEST(QorScrollbox, WidgetDeletedByItsHostLeavesCallsHarmless) {

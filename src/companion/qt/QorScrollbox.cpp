@@ -3,9 +3,11 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <exception>
 
 #include "automation/Error.h"
 #include "companion/KeyText_p.h"
+#include "platform/Services.h"
 
 namespace qor::companion {
 namespace {
@@ -41,6 +43,20 @@ private:
     }
 };
 
+// Shown in the form of the library's unexpected-error report, which lives in a
+// layer above this one; the box itself failing leaves nothing more to do.
+void reportChoiceError(const automation::Error& error) noexcept {
+    try {
+        platform::MessageBoxRequest request;
+        request.text = error.description();
+        request.title = "Unexpected Error " + std::to_string(error.number()) + ", itemChosen";
+        request.buttons = platform::MessageBoxButtons::Ok;
+        request.icon = platform::MessageBoxIcon::Critical;
+        platform::messageBoxes().show(request);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 ScrollboxWidget::ScrollboxWidget(QWidget* parent) : QListWidget(parent) {
@@ -69,7 +85,7 @@ void ScrollboxWidget::keyPressEvent(QKeyEvent* event) {
 
 QorScrollbox::QorScrollbox() : widget_(new ScrollboxWidget) {
     QObject::connect(widget_.data(), &ScrollboxWidget::chosen, widget_.data(),
-                     [this](QListWidgetItem* item) { choose(item); });
+                     [this](QListWidgetItem* item) { chooseFromUser(item); });
 }
 
 QorScrollbox::~QorScrollbox() { delete widget_.data(); }
@@ -114,6 +130,21 @@ void QorScrollbox::noDefaultSelection() {
 
 void QorScrollbox::place(int left, int top, int width, int height) {
     if (widget_) widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
+}
+
+// A click or key reaches the handlers from Qt's event loop, where no caller
+// waits for an error and none may pass: whatever a handler throws stops there
+// and is reported. A choice made by selectItem stays the error of that call.
+void QorScrollbox::chooseFromUser(QListWidgetItem* item) noexcept {
+    try {
+        choose(item);
+    } catch (const automation::Error& e) {
+        reportChoiceError(e);
+    } catch (const std::exception& e) {
+        reportChoiceError(automation::Error(51, e.what()));  // 51: "Internal error"
+    } catch (...) {
+        reportChoiceError(automation::Error::standard(51));
+    }
 }
 
 void QorScrollbox::choose(QListWidgetItem* item) {

@@ -7,7 +7,10 @@
 // The user chooses an item by clicking it, or by pressing Enter, Return or
 // Space on the current item; arrow keys, Page Up/Down, Home and End only move
 // the highlight, so that walking the list does not fire a choice on every line.
-// Every choice raises itemChosen with the key given to addItem.
+// Every choice raises itemChosen with the key given to addItem. An error that
+// a handler throws on the user's choice goes no further than the list: it is
+// shown as "Unexpected Error <number>, itemChosen" with its description, in the
+// system message box. Raised by selectItem, it passes to selectItem's caller.
 //
 // The widget may be put inside a host widget (setParent); the Scrollbox object
 // stays its owner and deletes it, and if the host deletes the widget first the
@@ -56,6 +59,7 @@ public:
 
 private:
     void choose(QListWidgetItem* item);
+    void chooseFromUser(QListWidgetItem* item) noexcept;
     QPointer<ScrollboxWidget> widget_;
 };
 
