@@ -32,4 +32,14 @@ inline void centre(QWidget& window, const QWidget* over) {
     window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
+// A button's sound that fails is silence, as a missing sound file is: the
+// button still does what it is for.
+template <typename Play>
+void playOrStaySilent(Play&& play) noexcept {
+    try {
+        play();
+    } catch (...) {
+    }
+}
+
 }  // namespace qor::windows::detail

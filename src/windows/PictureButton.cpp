@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPixmap>
+#include <exception>
 
+#include "automation/Error.h"
+#include "database/qorapp.h"
 #include "platform/qt/QtPicture.h"
 
 namespace qor::windows {
@@ -53,7 +56,28 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = leftDown_ && rect().contains(event->position().toPoint());
     leftDown_ = false;
-    if (click) emit clicked();
+    if (click) emitClicked();
+}
+
+// The click arrives from Qt's event loop, which no exception may cross: an
+// error of the button's action stops here and is shown in the unexpected-error
+// report, named after the button ("Image_ok click").
+void PictureButton::emitClicked() noexcept {
+    auto report = [this](const automation::Error& error) {
+        try {
+            database::qorapp::reportUnexpectedError(error, "Image_" + name_ + " click");
+        } catch (...) {
+        }
+    };
+    try {
+        emit clicked();
+    } catch (const automation::Error& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(automation::Error(51, e.what()));  // 51: "Internal error"
+    } catch (...) {
+        report(automation::Error::standard(51));
+    }
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event) { event->accept(); }

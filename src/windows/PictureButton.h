@@ -5,7 +5,9 @@
 // and release both on the button. Releasing elsewhere only restores the up
 // picture. Right and middle buttons show the down picture but never act, as a
 // pushed button is only "clicked" by the primary button. The button takes no
-// keyboard focus and has no other states.
+// keyboard focus and has no other states. An error thrown by the action goes
+// no further than the button: it is shown as "Unexpected Error <number>,
+// Image_<name> click".
 #include <QLabel>
 #include <map>
 #include <string>
@@ -57,6 +59,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void emitClicked() noexcept;
+
     const ImageList& images_;
     std::string name_;
     std::string shown_;

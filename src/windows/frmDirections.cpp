@@ -108,7 +108,7 @@ void frmDirections::showIndexPage() {
 }
 
 void frmDirections::indexClicked() {
-    sound1_->playSound(sAppPath_, 1, "g1_s02");
+    detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, "g1_s02"); });
     showIndexPage();
 }
 
@@ -129,7 +129,7 @@ void frmDirections::printClicked() {
 }
 
 void frmDirections::closeClicked() {
-    sound1_->playSound(sAppPath_, 1, "g1_s11", false, false, true);
+    detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, "g1_s11", false, false, true); });
     close();
 }
 

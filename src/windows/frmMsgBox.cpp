@@ -79,6 +79,9 @@ bool frmMsgBox::start(const std::string& pApppath, const std::string& pMessage, 
     cancel_->showPicture(bChoice_ != 0 ? "cancel_up" : "blank");
     label_->setText(QString::fromStdString(pMessage));
 
+    // No owner is named, so the box centres over the window active when it
+    // opens (as a rule the host's, whose action asked the question), and on the
+    // primary screen when none is.
     detail::centre(*this, QApplication::activeWindow());
     QEventLoop modal;
     modal_ = &modal;
@@ -89,14 +92,16 @@ bool frmMsgBox::start(const std::string& pApppath, const std::string& pMessage, 
 }
 
 void frmMsgBox::okClicked() {
-    if (!sOKSound.empty()) sound1_->playSound(sAppPath_, 1, sOKSound, false, false, true);
+    if (!sOKSound.empty())
+        detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, sOKSound, false, false, true); });
     bCancelled_ = false;
     hide();
 }
 
 void frmMsgBox::cancelClicked() {
     if (bChoice_ == 0) return;
-    if (!sCancelSound.empty()) sound1_->playSound(sAppPath_, 1, sCancelSound, false, false, true);
+    if (!sCancelSound.empty())
+        detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, sCancelSound, false, false, true); });
     hide();
 }
 

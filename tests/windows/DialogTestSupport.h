@@ -10,9 +10,26 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "automation/Error.h"
+#include "companion/Sound.h"
+
 namespace qor::test {
+
+// A sound player whose every call fails, for companion::setSoundFactory.
+inline std::unique_ptr<companion::Sound> failingSound() {
+    struct Failing : companion::Sound {
+        void playSound(const std::string&, std::int32_t, const std::string& name) override {
+            throw automation::Error(53, "no sound " + name);
+        }
+        void playSound(const std::string&, std::int32_t, const std::string& name, bool, bool, bool) override {
+            throw automation::Error(53, "no sound " + name);
+        }
+    };
+    return std::make_unique<Failing>();
+}
 
 // Writes a picture of one colour and size under a ".qor" name, creating its folders.
 inline void writePicture(const std::string& path, int width, int height, QColor colour) {

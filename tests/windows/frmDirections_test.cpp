@@ -146,6 +146,25 @@ TEST_F(DirectionsTest, IndexReturnsToTheIndexPageAfterFollowingALink) {
     window.start(db, app.path());
 }
 
+// A sound that cannot be played is silence: index and close still do their work.
+TEST_F(DirectionsTest, FailingSoundLeavesIndexAndCloseWorking) {
+    withIndexAndPrint();
+    companion::setSoundFactory(&test::failingSound);  // the fixture puts its own back afterwards
+    frmDirections window;
+    bool closed = false;
+    whenShown<frmDirections>([&](frmDirections& w) {
+        ASSERT_TRUE(loaded(w.wb(), page("maps/index.htm")));
+        w.wb().page()->runJavaScript("document.getElementById('to').click()");
+        ASSERT_TRUE(loaded(w.wb(), page("maps/ground.htm")));
+        click(w.Image_index());
+        EXPECT_TRUE(loaded(w.wb(), page("maps/index.htm")));
+        click(w.Image_close());
+        closed = !w.isVisible();
+    });
+    window.start(db, app.path());
+    EXPECT_TRUE(closed) << "the close click did not close the window";
+}
+
 // Print shows the print dialog to the user; cancelling it leaves the window as it was.
 TEST_F(DirectionsTest, PrintPlaysItsSoundAndAsksTheUser) {
     withIndexAndPrint();

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include "automation/Error.h"
 #include "companion/fake/RecordingSound.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeScreen.h"
+#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "windows/DialogTestSupport.h"
 #include "windows/WindowDrag.h"
@@ -37,7 +40,8 @@ protected:
 
     test::TempDir app;
     platform::fake::FakeScreen screen{120.0};
-    platform::ScopedServices services{{.screen = &screen}};
+    platform::fake::RecordingMessageBoxes boxes;
+    platform::ScopedServices services{{.messageBoxes = &boxes, .screen = &screen}};
     companion::fake::ScopedRecordingSounds sounds;
 };
 
@@ -131,6 +135,54 @@ TEST_F(MsgBoxTest, AnswersAndSounds) {
         EXPECT_EQ(sounds.calls(), c.calls);
         EXPECT_FALSE(box.isVisible());
     }
+}
+
+// A sound that cannot be played is silence: OK and Cancel still answer the box,
+// and nothing is reported.
+TEST_F(MsgBoxTest, FailingSoundLeavesTheButtonsWorking) {
+    companion::setSoundFactory(&test::failingSound);  // the fixture puts its own back afterwards
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        frmMsgBox box;
+        box.sOKSound = "ok1";
+        box.sCancelSound = "c1";
+        whenShown<frmMsgBox>([ok](frmMsgBox& b) {
+            click(ok ? b.Image_ok() : b.Image_cancel());
+            EXPECT_FALSE(b.isVisible());
+        });
+        EXPECT_EQ(box.start(app.path(), "Sure?", 1), ok);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// start names no owner: the box opens centred over the window active at the
+// time, and on the screen when no window is active.
+TEST_F(MsgBoxTest, CentredOverTheActiveWindowElseOnTheScreen) {
+    QWidget host;
+    host.setGeometry(40, 60, 700, 500);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    frmMsgBox box;
+    QPoint overHost;
+    whenShown<frmMsgBox>([&](frmMsgBox& b) {
+        overHost = b.frameGeometry().center() - host.frameGeometry().center();
+        click(b.Image_ok());
+    });
+    box.start(app.path(), "x", 0);
+    EXPECT_LE(overHost.manhattanLength(), 2) << overHost.x() << "," << overHost.y();
+
+    host.hide();
+    QTest::qWait(0);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    frmMsgBox alone;
+    QPoint onScreen;
+    whenShown<frmMsgBox>([&](frmMsgBox& b) {
+        onScreen = b.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        click(b.Image_ok());
+    });
+    alone.start(app.path(), "x", 0);
+    EXPECT_LE(onScreen.manhattanLength(), 2) << onScreen.x() << "," << onScreen.y();
 }
 
 TEST_F(MsgBoxTest, DownPictureWhileHeldAndNoClickWhenReleasedElsewhere) {
