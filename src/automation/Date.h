@@ -65,6 +65,9 @@ public:
     // Whole seconds from this to other (other - this), both rounded to the second.
     std::int64_t secondsUntil(Date other) const;
 
+    // Serials compare as the doubles they are, as Automation compares dates: for
+    // two negative serials that is not the order in time (-1.75 is later than
+    // -1.25); compare linearDays() where such values can occur.
     friend constexpr bool operator==(Date a, Date b) { return a.serial_ == b.serial_; }
     friend constexpr auto operator<=>(Date a, Date b) { return a.serial_ <=> b.serial_; }
 
