@@ -323,6 +323,9 @@ Translation translate(std::string_view statement) {
     int depth = 0;
     enum class Column { None, ExpectName, ExpectType } column = Column::None;
     std::size_t skipUntil = 0;  // significant-token index up to which output is suppressed
+    constexpr std::size_t npos = std::string::npos;
+    std::size_t orderBySig = npos;
+    bool compound = false;
 
     std::size_t k = 0;  // index into sig of the current significant token
     for (std::size_t i = begin; i < tokens.size(); ++i) {
@@ -374,6 +377,16 @@ Translation translate(std::string_view statement) {
                     out += "TEXT";
                     continue;
                 }
+            }
+        }
+
+        if (isPunct(t, "(")) ++depth;
+        if (isPunct(t, ")")) --depth;
+        if (depth == 0 && result.firstWord == "SELECT" && t.kind == TokenKind::Word) {
+            if (isOneOf(t, {"UNION", "EXCEPT", "INTERSECT"})) compound = true;
+            if (isWord(t, "ORDER") && next && isWord(*next, "BY") && orderBySig == npos) {
+                orderBySig = here;
+                result.orderByAt = out.size();
             }
         }
 
@@ -446,6 +459,35 @@ Translation translate(std::string_view statement) {
         }
     }
     if (!rowidPossible) result.rowidInsertAt = std::string::npos;
+    if (orderBySig != npos && !compound) {
+        // name [ASC|DESC] {, name [ASC|DESC]} up to the end of the statement.
+        bool ok = true;
+        std::size_t k2 = orderBySig + 2;
+        for (;;) {
+            const Token* name = sigAt(k2);
+            if (!name || !(name->kind == TokenKind::Word || name->kind == TokenKind::Bracketed) ||
+                parameterIndex(result.parameters, name->value) ||
+                (name->kind == TokenKind::Word && isOneOf(*name, {"TRUE", "FALSE", "YES", "NO", "NULL", "ASC", "DESC"}))) {
+                ok = false;
+                break;
+            }
+            Translation::OrderTerm term{name->value, false};
+            const Token* after = sigAt(++k2);
+            if (after && isOneOf(*after, {"ASC", "DESC"})) {
+                term.descending = isWord(*after, "DESC");
+                after = sigAt(++k2);
+            }
+            result.orderBy.push_back(std::move(term));
+            if (!after || isPunct(*after, ";")) break;
+            if (!isPunct(*after, ",")) {
+                ok = false;
+                break;
+            }
+            ++k2;
+        }
+        if (!ok) result.orderBy.clear();
+    }
+    if (result.orderBy.empty()) result.orderByAt = npos;
     return result;
 }
 

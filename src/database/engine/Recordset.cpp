@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -100,10 +101,9 @@ std::shared_ptr<Dynaset> Dynaset::open(std::shared_ptr<Connection> conn, const d
     rs->conn_ = std::move(conn);
     rs->sql_ = translation.sql;
     rs->snapshot_ = type == RecordsetType::Snapshot;
-    if (translation.rowidInsertAt != std::string::npos && !rs->snapshot_) {
-        rs->rowidSql_ = translation.sql;
-        rs->rowidSql_.insert(translation.rowidInsertAt, " rowid AS \"qor$rowid\",");
-    }
+    if (!rs->snapshot_) rs->rowidInsertAt_ = translation.rowidInsertAt;
+    rs->orderByAt_ = translation.orderByAt;
+    rs->orderBy_ = translation.orderBy;
     rs->parameters_ = std::move(parameters);
     rs->load();
     return rs;
@@ -200,13 +200,141 @@ Dynaset::Cell Dynaset::readCell(sqlite3_stmt* st, int index, ColumnKind kind) {
     return cell;
 }
 
-void Dynaset::load() {
+std::string Dynaset::statementText(bool withOrder, bool withRowid) const {
+    std::string text = withOrder || orderByAt_ == std::string::npos ? sql_ : sql_.substr(0, orderByAt_);
+    if (withRowid) text.insert(rowidInsertAt_, " rowid AS \"qor$rowid\",");
+    return text;
+}
+
+// SQLite sorts by storing every whole row in its sorter and copying it out
+// again, which costs more than reading the table; sorting row numbers by the
+// values already held costs a fraction of it. Only orders whose meaning is
+// certain are taken over: plain result columns read from a table, with
+// SQLite's BINARY or NOCASE collation, and never yes/no columns, whose stored
+// -1 and 1 are both read as True.
+std::vector<Dynaset::SortKey> Dynaset::sortKeys(sqlite3_stmt* st, int first, const std::vector<Column>& columns) const {
+    std::vector<SortKey> keys;
+    for (const auto& term : orderBy_) {
+        int found = -1;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (!dialect::equalsNoCase(columns[c].name, term.name)) continue;
+            if (found >= 0) return {};  // ambiguous: let SQLite resolve it
+            found = static_cast<int>(c);
+        }
+        if (found < 0) return {};
+        const Column& col = columns[static_cast<std::size_t>(found)];
+        if (col.origin.empty() || col.kind == ColumnKind::Boolean) return {};
+        const int index = found + first;
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(conn_->db, sqlite3_column_database_name(st, index),
+                                          sqlite3_column_table_name(st, index), col.origin.c_str(), nullptr, &collation,
+                                          nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !collation) {
+            return {};
+        }
+        const bool noCase = dialect::equalsNoCase(collation, "NOCASE");
+        if (!noCase && !dialect::equalsNoCase(collation, "BINARY")) return {};
+        keys.push_back(SortKey{static_cast<std::size_t>(found), term.descending, noCase});
+    }
+    return keys;
+}
+
+namespace {
+
+bool exactAsDouble(std::int64_t v) { return v <= (std::int64_t{1} << 53) && v >= -(std::int64_t{1} << 53); }
+
+int compareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        const int fx = x >= 'A' && x <= 'Z' ? x + 32 : x;
+        const int fy = y >= 'A' && y <= 'Z' ? y + 32 : y;
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+}  // namespace
+
+void Dynaset::sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_t>& rowids) {
+    const std::size_t width = columns_.size();
+    // SQLite's order of storage classes: NULL, then numbers, then text.
+    auto rank = [](const Cell& c) { return c.tag == TNull ? 0 : c.tag == TText ? 2 : 1; };
+    auto compare = [&](const Cell& a, const Cell& b, bool noCase) {
+        const int ra = rank(a), rb = rank(b);
+        if (ra != rb) return ra < rb ? -1 : 1;
+        if (ra == 1) {
+            const double x = a.tag == TInt16 || a.tag == TInt32 ? static_cast<double>(a.integer) : a.real;
+            const double y = b.tag == TInt16 || b.tag == TInt32 ? static_cast<double>(b.integer) : b.real;
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (ra == 0) return 0;
+        const std::string_view x(text_.data() + a.offset, a.length), y(text_.data() + b.offset, b.length);
+        if (noCase) return compareNoCase(x, y);
+        const int r = x.compare(y);
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    };
+    std::vector<std::uint32_t> order(rows_);
+    for (std::size_t i = 0; i < rows_; ++i) order[i] = static_cast<std::uint32_t>(i);
+    bool done = false;
+    if (keys.size() == 1) {
+        // The usual case, a date or a number: compare plain pairs, not cells.
+        const std::size_t col = keys[0].column;
+        struct Key {
+            int rank;
+            double number;
+        };
+        std::vector<Key> values(rows_);
+        bool numeric = true;
+        for (std::size_t i = 0; i < rows_ && numeric; ++i) {
+            const Cell& c = cells_[i * width + col];
+            values[i].rank = rank(c);
+            numeric = values[i].rank != 2;
+            values[i].number = c.tag == TInt16 || c.tag == TInt32 ? static_cast<double>(c.integer) : c.tag == TNull ? 0 : c.real;
+        }
+        if (numeric) {
+            const bool desc = keys[0].descending;
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const Key& x = values[desc ? b : a];
+                const Key& y = values[desc ? a : b];
+                return x.rank != y.rank ? x.rank < y.rank : x.number < y.number;
+            });
+            done = true;
+        }
+    }
+    if (!done) {
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Cell* x = cells_.data() + a * width;
+            const Cell* y = cells_.data() + b * width;
+            for (const auto& key : keys) {
+                const int r = compare(x[key.column], y[key.column], key.noCase);
+                if (r != 0) return key.descending ? r > 0 : r < 0;
+            }
+            return false;
+        });
+    }
+    std::vector<Cell> sorted;
+    sorted.reserve(cells_.size());
+    for (std::uint32_t row : order) sorted.insert(sorted.end(), cells_.data() + row * width, cells_.data() + (row + 1) * width);
+    cells_ = std::move(sorted);
+    if (!rowids.empty()) {
+        std::vector<std::int64_t> ids(rowids.size());
+        for (std::size_t i = 0; i < rows_; ++i) ids[i] = rowids[order[i]];
+        rowids = std::move(ids);
+    }
+}
+
+void Dynaset::load(bool sortInMemory) {
     Statement st;
     bool withRowid = false;
-    if (!rowidSql_.empty() && st.tryPrepare(*conn_, rowidSql_) == SQLITE_OK && st.get()) {
+    sortInMemory = sortInMemory && orderByAt_ != std::string::npos;
+    const bool rowidPossible = rowidInsertAt_ != std::string::npos;
+    if (rowidPossible && st.tryPrepare(*conn_, statementText(!sortInMemory, true)) == SQLITE_OK && st.get()) {
         withRowid = true;
+    } else if (sortInMemory && st.tryPrepare(*conn_, statementText(false, false)) == SQLITE_OK && st.get()) {
     } else {
-        st.prepare(*conn_, sql_);
+        sortInMemory = false;
+        st.prepare(*conn_, statementText(true, false));
     }
     if (!sqlite3_stmt_readonly(st.get()) || sqlite3_column_count(st.get()) == 0) {
         throw engineError(err::InvalidOperation, "Invalid operation: only a query that returns rows opens a recordset.");
@@ -237,6 +365,12 @@ void Dynaset::load() {
         }
     }
 
+    std::vector<SortKey> keys;
+    if (sortInMemory) {
+        keys = sortKeys(s, first, columns);
+        if (keys.empty()) return load(false);
+    }
+
     std::vector<std::int64_t> rowids;
     // A requery usually returns about as much as before: grow once, not by doubling.
     rowids.reserve(rowids_.size());
@@ -253,7 +387,18 @@ void Dynaset::load() {
             if (withRowid) rowids.push_back(sqlite3_column_int64(s, 0));
             for (int c = 0; c < count; ++c) cells_.push_back(readCell(s, c + first, columns_[static_cast<std::size_t>(c)].kind));
             ++rows_;
+            for (const auto& key : keys) {
+                // Values whose order the cells do not keep: leave the sorting to SQLite.
+                const int index = static_cast<int>(key.column) + first;
+                const int type = sqlite3_column_type(s, index);
+                if (type == SQLITE_BLOB || (type != SQLITE_NULL && type != SQLITE_TEXT && columns_[key.column].kind == ColumnKind::String) ||
+                    (type == SQLITE_INTEGER && !exactAsDouble(sqlite3_column_int64(s, index)))) {
+                    st.reset();
+                    return load(false);
+                }
+            }
         }
+        if (!keys.empty()) sortRows(keys, rowids);
     } catch (...) {
         cells_.clear();
         text_.clear();

@@ -85,7 +85,16 @@ private:
     enum class EditMode { None, Edit, Add };
     class RowView;
 
-    void load();
+    // A result column the rows are sorted by in memory, in place of SQLite's sorter.
+    struct SortKey {
+        std::size_t column;
+        bool descending;
+        bool noCase;
+    };
+    void load(bool sortInMemory = true);
+    std::string statementText(bool withOrder, bool withRowid) const;
+    std::vector<SortKey> sortKeys(sqlite3_stmt* st, int first, const std::vector<Column>& columns) const;
+    void sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_t>& rowids);
     void bindParameters(Statement& st) const;
     Cell readCell(sqlite3_stmt* st, int index, ColumnKind kind);
     automation::Variant variantOf(const Cell& cell) const;
@@ -102,7 +111,9 @@ private:
 
     std::shared_ptr<Connection> conn_;
     std::string sql_;
-    std::string rowidSql_;  // sql_ with the row identity in front, when the rows are one table's
+    std::size_t rowidInsertAt_ = std::string::npos;  // where the row identity may go in front, when the rows are one table's
+    std::size_t orderByAt_ = std::string::npos;
+    std::vector<dialect::Translation::OrderTerm> orderBy_;
     std::shared_ptr<ParameterValues> parameters_;
     bool snapshot_ = false;
 

@@ -79,6 +79,45 @@ TEST(DialectTest, ReportsStatementShape) {
     }
 }
 
+// A trailing ORDER BY of plain names is reported so that the rows can be
+// sorted in memory; anything else stays in the statement for SQLite.
+TEST(DialectTest, ReportsAPlainTrailingOrder) {
+    struct Case {
+        const char* sql;
+        const char* terms;  // "name" or "-name" for DESC, comma-separated; empty: not taken over
+    };
+    const Case cases[] = {
+        {"SELECT * FROM t ORDER BY gmtdate", "gmtdate"},
+        {"SELECT * FROM t WHERE a IN (SELECT b FROM u ORDER BY b) ORDER BY [Home Team] DESC, id ASC;", "-Home Team,id"},
+        {"PARAMETERS p Long; SELECT * FROM t WHERE a > p ORDER BY a desc", "-a"},
+        {"SELECT * FROM t ORDER BY p", "p"},
+        {"PARAMETERS p Long; SELECT * FROM t ORDER BY p", ""},
+        {"SELECT * FROM t ORDER BY a LIMIT 5", ""},
+        {"SELECT * FROM t ORDER BY a COLLATE NOCASE", ""},
+        {"SELECT * FROM t ORDER BY 1", ""},
+        {"SELECT * FROM t ORDER BY t.a", ""},
+        {"SELECT * FROM t ORDER BY a + 1", ""},
+        {"SELECT * FROM t ORDER BY lower(a)", ""},
+        {"SELECT a FROM t UNION SELECT b FROM u ORDER BY a", ""},
+        {"SELECT * FROM (SELECT * FROM t ORDER BY a)", ""},
+        {"SELECT * FROM t ORDER BY TRUE", ""},
+        {"UPDATE t SET a = 1", ""},
+    };
+    for (const auto& c : cases) {
+        const auto t = dialect::translate(c.sql);
+        std::string terms;
+        for (const auto& term : t.orderBy) terms += (terms.empty() ? "" : ",") + std::string(term.descending ? "-" : "") + term.name;
+        EXPECT_EQ(terms, c.terms) << c.sql;
+        if (*c.terms) {
+            ASSERT_NE(t.orderByAt, std::string::npos) << c.sql;
+            EXPECT_EQ(t.sql.find("ORDER BY", t.orderByAt), t.sql.find_first_not_of(' ', t.orderByAt)) << c.sql;
+            EXPECT_EQ(t.sql.rfind("ORDER BY"), t.sql.find("ORDER BY", t.orderByAt)) << c.sql;
+        } else {
+            EXPECT_EQ(t.orderByAt, std::string::npos) << c.sql;
+        }
+    }
+}
+
 TEST(DialectTest, RejectsMalformedText) {
     for (const char* sql : {"SELECT 'open", "SELECT [open", "SELECT #13/45/2026#", "SELECT #12/20/2026",
                             "SELECT #2/30/2026#", "SELECT #12/20/2026 25:00#", "PARAMETERS a Long SELECT 1",

@@ -302,6 +302,49 @@ TEST_F(RecordsetTest, ResultsThatAreNotOneTableAreReadOnly) {
     EXPECT_EQ(rs->field("twice"), Variant(std::int32_t{6}));
 }
 
+// Rows sorted in memory come in SQLite's own order: NULLs first, numbers of
+// either storage class by value, then text by the column's collation, ties in
+// table order. "LIMIT -1" (no limit) keeps the sorting in SQLite.
+TEST_F(RecordsetTest, OrderMatchesSqlitesOwn) {
+    db_->execute("CREATE TABLE mix (id COUNTER, num LONG, d DATETIME, name TEXT, nc TEXT COLLATE NOCASE, flag YESNO, v)");
+    const char* rows[] = {
+        "(5, #1/2/2027#, 'b', 'b', TRUE, 1)",        "(NULL, #1/1/2027#, 'B', 'B', FALSE, 'x')",
+        "(2.5, #1/2/2027#, 'a', 'a', 1, 2.0)",       "('abc', NULL, NULL, NULL, NULL, NULL)",
+        "(-7, #1/1/2027#, 'b', 'A', TRUE, 'X')",      "(5, #12/31/2026 23:00#, '', 'c', FALSE, -1)",
+        "(3, #1/2/2027#, 'Z', 'z', -1, 1.5)",
+    };
+    for (const char* values : rows) db_->execute(std::string("INSERT INTO mix (num, d, name, nc, flag, v) VALUES ") + values);
+    auto ids = [&](const std::string& sql) {
+        std::vector<std::int32_t> out;
+        auto rs = db_->openRecordset(sql);
+        for (; !rs->eof(); rs->moveNext()) out.push_back(rs->field("id").toLong());
+        return out;
+    };
+    for (const char* order : {"num", "num DESC", "d, name", "d DESC, nc", "name DESC", "nc", "nc DESC", "[d] ASC, num DESC",
+                              "flag", "v", "v DESC, d", "shown", "shown DESC"}) {
+        const std::string select = "SELECT id, num, d, name, nc, flag, v, nc AS shown FROM mix ORDER BY ";
+        EXPECT_EQ(ids(select + order), ids(select + order + ", id LIMIT -1")) << order;
+    }
+    // Whole numbers beyond what a Double holds exactly keep their order.
+    db_->execute("CREATE TABLE big (id COUNTER, n LONG)");
+    db_->execute("INSERT INTO big (n) VALUES (9007199254740993)");
+    db_->execute("INSERT INTO big (n) VALUES (9007199254740992)");
+    EXPECT_EQ(ids("SELECT * FROM big ORDER BY n"), (std::vector<std::int32_t>{2, 1}));
+    // The order also holds after a requery, and changes still find their rows.
+    auto rs = db_->openRecordset("SELECT * FROM fixtures ORDER BY info1l DESC");
+    EXPECT_EQ(rs->field("info1l"), Variant("charlie"));
+    rs->moveNext();
+    rs->edit();
+    rs->setField("orderid", Variant(std::int32_t{42}));
+    rs->update();
+    EXPECT_EQ(rs->field("orderid"), Variant(std::int32_t{42}));
+    EXPECT_EQ(ids("SELECT * FROM fixtures WHERE orderid = 42"), (std::vector<std::int32_t>{4}));
+    rs->requery();
+    rs->moveNext();
+    EXPECT_EQ(rs->field("info1l"), Variant("Delta's"));
+    EXPECT_EQ(rs->field("orderid"), Variant(std::int32_t{42}));
+}
+
 TEST_F(RecordsetTest, ExpressionsTakeTheirTypeFromWhatIsStored) {
     auto rs = db_->openRecordset(
         "SELECT 1 AS i, 2.5 AS d, 'x' & 'y' AS s, NULL AS n, 3000000000 AS big, gmtdate + 1 AS later, "
