@@ -146,13 +146,18 @@ bool main::clampPagePosition() {
         }
     }
     if (n > 0 && rs.absolutePosition() == -1) {
-        // Off an end: a step past the last record stays on the last one (a
-        // one-row page would otherwise jump back to the top), a step before the
-        // first lands on the first.
-        if (rs.eof() && !rs.bof())
+        // Off an end. A step past the last record stays at the end, on the last
+        // full page: going to the first record would jump the list back to the
+        // top (a one-row page, or a page enlarged while the cursor stood on the
+        // last record), and the last record alone would leave a short last page.
+        // Here n > r, so the last full page starts at a real record. A step
+        // before the first lands on the first.
+        if (rs.eof() && !rs.bof()) {
             rs.moveLast();
-        else
+            if (r > 1) rs.move(static_cast<std::int32_t>(1 - r));
+        } else {
             rs.moveFirst();
+        }
         moved = true;
     }
     return moved;

@@ -214,6 +214,21 @@ TEST_F(FixtureListTest, OneRowPageStaysOnTheLastRecordAtTheEnd) {
     EXPECT_FALSE(m.moveNextPage());
 }
 
+// The cursor on the last record of a one-row page, then the page enlarged: a
+// step down stays at the end and shows the last full page, neither the top of
+// the list nor the last record followed by blank rows.
+TEST_F(FixtureListTest, StepPastTheEndAfterThePageGrewShowsTheLastFullPage) {
+    auto& m = open(daily(5, utc(2027, 1, 1)), 1);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.moveNextLine());
+    recorder->take();
+    m.setIFixtureRows(3);
+    EXPECT_FALSE(m.moveNextLine());
+    EXPECT_EQ(names(), range(2, 4));
+    EXPECT_FALSE(m.moveNextPage()) << "already on the last page";
+    EXPECT_TRUE(m.movePrevLine());
+    EXPECT_EQ(names(), range(1, 3));
+}
+
 TEST_F(FixtureListTest, RowCountsBelowOneReportNothingAndNeverMoveAPage) {
     for (std::int16_t rows : {std::int16_t{0}, std::int16_t{-1}, std::int16_t{-32768}}) {
         SCOPED_TRACE(rows);
