@@ -56,9 +56,16 @@ protected:
         auto done = std::make_shared<bool>(false);
         return waitUntil([&] {
             if (wb.url() != url) return false;
-            // The page counts as shown once its document is complete.
-            wb.page()->runJavaScript("document.readyState",
-                                     [done](const QVariant& v) { *done = v.toString() == "complete"; });
+            // The page counts as shown once its own document is complete. The view
+            // reports the new address as soon as navigation starts, while the
+            // document answering may still be the previous (or the blank) one,
+            // so the document's address is checked too; a click into that
+            // earlier document once went nowhere.
+            wb.page()->runJavaScript("document.readyState + ' ' + document.URL", [done, url](const QVariant& v) {
+                const QString answer = v.toString();
+                const qsizetype space = answer.indexOf(' ');
+                *done = space > 0 && answer.left(space) == "complete" && QUrl(answer.mid(space + 1)) == url;
+            });
             return *done;
         });
     }
