@@ -185,7 +185,11 @@ void main::fixtureDateTexts(std::string& dateText, std::string& timeText) {
 
 bool main::displayPage() {
     const bool moved = clampPagePosition();
-    Recordset& rs = *rsFixtures_;
+    // Held here because a fixtureInfo handler may make a new selection, which
+    // releases this recordset; the newer page has then been reported in full and
+    // this one stops.
+    const database::RecordsetPtr keep = rsFixtures_;
+    Recordset& rs = *keep;
     database::QORDatabase& data = *dbData_;
     const std::int32_t first = rs.absolutePosition();
     for (int row = 1; row <= iFixtureRows_; ++row) {
@@ -193,6 +197,7 @@ bool main::displayPage() {
         if (rs.eof()) {
             std::string e1, e2, e3, e4, e5, e6, e7;
             fixtureInfo.raise(pRow, e1, e2, e3, e4, e5, e6, e7);
+            if (rsFixtures_ != keep) return !moved;
             continue;
         }
         // An error below ends the page here and leaves the cursor on this record.
@@ -206,17 +211,18 @@ bool main::displayPage() {
         std::string info3b = rs.field("info3b").toText();
         std::string imageName = rs.field("imagename").toText();
         fixtureInfo.raise(pRow, info1l, info1r, info2a, info2b, info3a, info3b, imageName);
+        if (rsFixtures_ != keep) return !moved;
         rs.moveNext();
     }
     if (first != -1) rs.setAbsolutePosition(first);
     return !moved;
 }
 
-database::engine::Recordset& main::selection(const char* operation) {
+database::RecordsetPtr main::selection(const char* operation) {
     if (!rsFixtures_)
         throw Error(automation::errc::ObjectNotSet,
                     std::string(operation) + ": no fixture selection is open (selectFixtureMode has not succeeded)");
-    return *rsFixtures_;
+    return rsFixtures_;
 }
 
 bool main::moveNextPage() {
@@ -254,11 +260,16 @@ bool main::movePrevPage() {
 }
 
 bool main::moveNextLine() {
-    Recordset& rs = selection("moveNextLine");
+    // Kept alive for the fallback: a fixtureInfo handler that fails a new
+    // selection releases this recordset before its error arrives here.
+    const database::RecordsetPtr keep = selection("moveNextLine");
+    Recordset& rs = *keep;
     try {
         rs.moveNext();
         return displayPage();
     } catch (const Error&) {
+        // A handler's new selection failed and closed this one: its error is the host's.
+        if (rsFixtures_ != keep) throw;
         if (rs.recordCount() > 0) {
             rs.moveLast();
             displayPage();
@@ -268,11 +279,16 @@ bool main::moveNextLine() {
 }
 
 bool main::movePrevLine() {
-    Recordset& rs = selection("movePrevLine");
+    // Kept alive for the fallback: a fixtureInfo handler that fails a new
+    // selection releases this recordset before its error arrives here.
+    const database::RecordsetPtr keep = selection("movePrevLine");
+    Recordset& rs = *keep;
     try {
         rs.movePrevious();
         return displayPage();
     } catch (const Error&) {
+        // A handler's new selection failed and closed this one: its error is the host's.
+        if (rsFixtures_ != keep) throw;
         if (rs.recordCount() > 0) {
             rs.moveFirst();
             displayPage();
@@ -282,8 +298,7 @@ bool main::movePrevLine() {
 }
 
 void main::refreshDisplay() {
-    Recordset& rs = selection("refreshDisplay");
-    rs.requery();
+    selection("refreshDisplay")->requery();
     positionAtToday();
     displayPage();
 }

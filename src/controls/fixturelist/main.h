@@ -76,7 +76,7 @@ private:
     bool displayPage();
     void fixtureDateTexts(std::string& dateText, std::string& timeText);
     void onMessageReceived(std::string& text);
-    database::engine::Recordset& selection(const char* operation);
+    database::RecordsetPtr selection(const char* operation);
 
     std::string sAppPath_;
     std::unique_ptr<database::QORDatabase> dbFixtures_;

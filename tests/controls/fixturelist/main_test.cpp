@@ -306,6 +306,50 @@ TEST_F(FixtureListTest, NullTextEndsThePageAtThatRowAndLeavesTheCursorThere) {
     EXPECT_EQ(rec.names(), range(3, 10));
 }
 
+// A host may answer a row by choosing another selection (for instance when the
+// page comes out blank). The new page is reported in full and the old one
+// stops; a new selection that fails reaches the host through the move.
+TEST_F(FixtureListTest, HandlerThatMakesANewSelectionEndsTheOldPage) {
+    std::vector<StoredQuery> queries = standardQueries();
+    queries.push_back({"FixtureList5", "SELECT * FROM fixtures WHERE id >= 10 ORDER BY id"});
+    writeFixtures(dir.file("fixtures.qor"), daily(14, utc(2027, 1, 1)), queries);
+    main m;
+    m.setIFixtureRows(3);
+    m.start(dir.path());
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+
+    std::vector<std::string> seen;
+    std::int16_t switchTo = 0;
+    m.fixtureInfo.connect([&](std::int16_t&, std::string&, std::string&, std::string& name, std::string&,
+                              std::string&, std::string&, std::string&) {
+        seen.push_back(name);
+        if (switchTo != 0) {
+            const std::int16_t key = std::exchange(switchTo, std::int16_t{0});
+            m.selectFixtureMode(key, utc(2000, 1, 1), utc(2099, 1, 1));
+        }
+    });
+
+    switchTo = 5;
+    EXPECT_NO_THROW(m.moveNextLine());
+    EXPECT_EQ(seen, (Names{"F1", "F10", "F11", "F12"}));
+    seen.clear();
+    EXPECT_TRUE(m.moveNextLine()) << "the moves go on in the new selection";
+    EXPECT_EQ(seen, (Names{"F11", "F12", "F13"}));
+
+    seen.clear();
+    switchTo = 4;  // no such stored query
+    try {
+        m.movePrevLine();
+        ADD_FAILURE() << "expected the failed selection to reach the host";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), database::engine::err::ItemNotFound) << e.description();
+    }
+    EXPECT_EQ(seen, Names{"F10"});
+    seen.clear();
+    EXPECT_THROW(m.moveNextLine(), Error) << "no selection is open any more";
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(FixtureListTest, FailingPageFollowsEachMovesErrorPath) {
     auto rows = daily(12, utc(2027, 1, 1));
     rows[8].info2b = std::nullopt;  // on the second page and on the last page
