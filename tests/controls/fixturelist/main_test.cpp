@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -112,6 +113,30 @@ TEST_F(FixtureListTest, RowsCarryEveryFieldInOrder) {
     EXPECT_EQ(rows[0].info3a, "three-a");
     EXPECT_EQ(rows[0].info3b, "three-b");
     EXPECT_EQ(rows[0].imageName, "crest.png");
+}
+
+// The arguments go out by reference; whatever a host writes into them must not
+// reach the next row, not even the blank ones.
+TEST_F(FixtureListTest, WhatAHostWritesIntoTheArgumentsIsNotReadBack) {
+    writeFixtures(dir.file("fixtures.qor"), daily(3, utc(2027, 1, 1)));
+    main m;
+    RowRecorder rec(m);
+    m.fixtureInfo.connect([](std::int16_t& row, std::string& a, std::string& b, std::string& c, std::string& d,
+                             std::string& e, std::string& f, std::string& g) {
+        row = 99;
+        for (std::string* text : {&a, &b, &c, &d, &e, &f, &g}) *text = "scribbled";
+    });
+    m.start(dir.path());
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+    const auto rows = rec.take();
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].pRow, static_cast<std::int16_t>(i + 1));
+        EXPECT_EQ(rows[i].blank(), i >= 3) << "row " << i + 1;
+        EXPECT_NE(rows[i].info3a, "scribbled");
+    }
+    EXPECT_FALSE(m.moveNextLine());
+    EXPECT_EQ(rec.names(), withBlanks(range(0, 2), 8));
 }
 
 struct TodayCase {
@@ -306,6 +331,73 @@ TEST_F(FixtureListTest, NullTextEndsThePageAtThatRowAndLeavesTheCursorThere) {
     EXPECT_EQ(rec.names(), range(3, 10));
 }
 
+// Other faults in a row's texts end the page the same way: the rows before
+// stay raised, the error reaches the host, the cursor stays on the failed record.
+struct RowFaultCase {
+    const char* name;
+    std::function<void(FixtureRow&)> spoil;
+    std::int32_t error;
+};
+void PrintTo(const RowFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class RowFaultTest : public FixtureListTest, public ::testing::WithParamInterface<RowFaultCase> {};
+
+TEST_P(RowFaultTest, EndsThePageAtThatRowAndLeavesTheCursorThere) {
+    auto rows = daily(12, utc(2027, 1, 1));
+    GetParam().spoil(rows[2]);
+    writeFixtures(dir.file("fixtures.qor"), rows);
+    main m;
+    RowRecorder rec(m);
+    m.start(dir.path());
+    try {
+        m.selectFixtureMode(3, utc(2000, 1, 1), utc(2099, 1, 1));  // every row, also without a date
+        FAIL() << "expected the third row to fail the selection";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), GetParam().error) << e.description();
+    }
+    EXPECT_EQ(rec.take().size(), 2u);
+    EXPECT_TRUE(m.moveNextLine());
+    EXPECT_EQ(rec.names(), range(3, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowFaultTest,
+    ::testing::Values(
+        RowFaultCase{"UnclosedMarkerInInfo2a", [](FixtureRow& r) { r.info2a = "F2 \xC2\xB6" "12"; },
+                     automation::errc::InvalidArgument},
+        RowFaultCase{"UnclosedMarkerInInfo2b", [](FixtureRow& r) { r.info2b = "\xC2\xB6"; },
+                     automation::errc::InvalidArgument},
+        RowFaultCase{"UnclosedMarkerInTheFallbackDate",
+                     [](FixtureRow& r) {
+                         r.gmtdate.reset();
+                         r.info1l = "\xC2\xB6" "12";
+                     },
+                     automation::errc::InvalidArgument},
+        RowFaultCase{"NullFallbackTime",
+                     [](FixtureRow& r) {
+                         r.gmtdate.reset();
+                         r.info1r.reset();
+                     },
+                     automation::errc::InvalidUseOfNull},
+        RowFaultCase{"NullInfo2a", [](FixtureRow& r) { r.info2a.reset(); }, automation::errc::InvalidUseOfNull},
+        RowFaultCase{"NullImageName", [](FixtureRow& r) { r.imagename.reset(); },
+                     automation::errc::InvalidUseOfNull}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Texts passed as stored are never looked into, so a lone marker there is no fault.
+TEST_F(FixtureListTest, LoneMarkerInThePassedTextsIsNoFault) {
+    FixtureRow r{utc(2027, 1, 1), "F0"};
+    r.info3a = "\xC2\xB6" "12";
+    r.info3b = "x \xC2\xB6";
+    r.imagename = "\xC2\xB6";
+    open({r}, 1);
+    const auto rows = recorder->take();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].info3a, *r.info3a);
+    EXPECT_EQ(rows[0].info3b, *r.info3b);
+    EXPECT_EQ(rows[0].imageName, *r.imagename);
+}
+
 // A host may answer a row by choosing another selection (for instance when the
 // page comes out blank). The new page is reported in full and the old one
 // stops; a new selection that fails reaches the host through the move.
@@ -348,6 +440,20 @@ TEST_F(FixtureListTest, HandlerThatMakesANewSelectionEndsTheOldPage) {
     seen.clear();
     EXPECT_THROW(m.moveNextLine(), Error) << "no selection is open any more";
     EXPECT_TRUE(seen.empty());
+}
+
+// "Today" is the UTC day: at 23:30 UTC the local day (UTC+1) has already moved
+// on, and a single-digit day and month must not be read the other way round.
+TEST_F(FixtureListTest, TodayIsTheUtcDayNotTheLocalOne) {
+    services.clock.set(automation::Date::fromParts(2027, 2, 5, 23, 30, 0));
+    std::vector<FixtureRow> rows{{utc(2027, 2, 4, 20), "yesterday"},
+                                 {utc(2027, 2, 5, 20), "today"},
+                                 {utc(2027, 2, 6, 9), "local today"},
+                                 {utc(2027, 3, 1), "march"},
+                                 {utc(2027, 5, 2), "second of may"},
+                                 {utc(2027, 5, 3), "third of may"}};
+    open(rows, 2);
+    EXPECT_EQ(names(), (Names{"today", "local today"}));
 }
 
 TEST_F(FixtureListTest, FailingPageFollowsEachMovesErrorPath) {
@@ -505,6 +611,16 @@ TEST_F(FixtureListTest, TestingSwitchSuppressesTheTrapOnlyWhenExactlyYes) {
     main m;
     m.start(dir.path());
     EXPECT_NE(m.messageTrap(), nullptr) << "a missing switch is not \"Yes\"";
+}
+
+TEST_F(FixtureListTest, SecondStartReplacesTheTrapInsteadOfAddingOne) {
+    main m;
+    m.start(dir.path());
+    m.start(dir.path());
+    ASSERT_EQ(traps.created().size(), 2u);
+    EXPECT_TRUE(traps.created()[0]->unloaded) << "one window listens under the caption";
+    EXPECT_FALSE(traps.created()[1]->unloaded);
+    EXPECT_EQ(traps.created()[1]->caption, "QORMessageTrap");
 }
 
 TEST_F(FixtureListTest, TeardownNeverFails) {
