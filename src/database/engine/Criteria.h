@@ -10,6 +10,7 @@
 // case; a comparison with Null is never met.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,28 @@ public:
     static Criterion parse(std::string_view text, const std::function<int(std::string_view)>& columnIndex);
     // True when the row meets the criterion; a type clash is error 3464.
     bool matches(const Row& row) const;
+
+    // The commonest criterion, a field compared with a number ("gmtdate>=#...#",
+    // "orderid=5"), taken apart so that a caller holding numbers can test them
+    // directly; for any other value of the field, matches() decides.
+    struct NumberComparison {
+        enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
+        int column = -1;
+        Op op = Op::Eq;
+        double number = 0.0;
+        bool test(double value) const {
+            switch (op) {
+            case Op::Eq: return value == number;
+            case Op::Ne: return value != number;
+            case Op::Lt: return value < number;
+            case Op::Gt: return value > number;
+            case Op::Le: return value <= number;
+            case Op::Ge: return value >= number;
+            }
+            return false;
+        }
+    };
+    std::optional<NumberComparison> numberComparison() const;
 
     struct Node;
 

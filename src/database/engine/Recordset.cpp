@@ -313,9 +313,9 @@ void Dynaset::sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_
             return false;
         });
     }
-    std::vector<Cell> sorted;
+    PodBuffer<Cell> sorted;
     sorted.reserve(cells_.size());
-    for (std::uint32_t row : order) sorted.insert(sorted.end(), cells_.data() + row * width, cells_.data() + (row + 1) * width);
+    for (std::uint32_t row : order) sorted.append(cells_.data() + row * width, width);
     cells_ = std::move(sorted);
     if (!rowids.empty()) {
         std::vector<std::int64_t> ids(rowids.size());
@@ -399,6 +399,10 @@ void Dynaset::load(bool sortInMemory) {
             }
         }
         if (!keys.empty()) sortRows(keys, rowids);
+        // What doubling left over: a recordset may live as long as its window.
+        cells_.shrinkToFit();
+        text_.shrinkToFit();
+        rowids.shrink_to_fit();
     } catch (...) {
         cells_.clear();
         text_.clear();
@@ -526,9 +530,22 @@ int Dynaset::columnIndex(std::string_view name) const {
 void Dynaset::find(const std::string& criterion, std::int32_t from, int step) {
     const auto compiled = criteria::Criterion::parse(criterion, [this](std::string_view n) { return columnIndex(n); });
     RowView view(*this);
+    const auto number = compiled.numberComparison();
     for (std::int64_t row = from; row >= 0 && row < static_cast<std::int64_t>(rows_); row += step) {
-        view.at(static_cast<std::size_t>(row));
-        if (compiled.matches(view)) {
+        bool met;
+        const Cell* cell = number ? &rowCells(static_cast<std::size_t>(row))[number->column] : nullptr;
+        if (cell && cell->tag == TNull) {
+            met = false;
+        } else if (cell && cell->tag != TText) {
+            const double value = cell->tag == TDouble || cell->tag == TDate ? cell->real
+                                 : cell->tag == TBool                       ? (cell->integer ? -1.0 : 0.0)
+                                                                            : static_cast<double>(cell->integer);
+            met = number->test(value);
+        } else {
+            view.at(static_cast<std::size_t>(row));
+            met = compiled.matches(view);
+        }
+        if (met) {
             place(Place::On, static_cast<std::int32_t>(row));
             noMatch_ = false;
             return;
@@ -572,8 +589,8 @@ void Dynaset::requery() {
 void Dynaset::close() {
     checkOpen();
     open_ = false;
-    std::vector<Cell>().swap(cells_);
-    std::string().swap(text_);
+    cells_.release();
+    text_.release();
     std::vector<std::int64_t>().swap(rowids_);
     rows_ = 0;
     mode_ = EditMode::None;
@@ -738,9 +755,8 @@ void Dynaset::deleteCurrent() {
     st.prepare(*conn_, "DELETE FROM " + quoteName(table_) + " WHERE rowid = ?1");
     sqlite3_bind_int64(st.get(), 1, rowids_[row]);
     st.step(*conn_);
-    const auto width = static_cast<std::ptrdiff_t>(columns_.size());
-    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(row) * width,
-                 cells_.begin() + static_cast<std::ptrdiff_t>(row + 1) * width);
+    const std::size_t width = columns_.size();
+    cells_.erase(row * width, width);
     rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(row));
     --rows_;
     mode_ = EditMode::None;

@@ -2,7 +2,12 @@
 // Private to the engine: the dynaset that holds a query's whole result in
 // memory, so that moves, finds and field reads never go back to the file and
 // no read lock outlives the call that opened it.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +18,78 @@
 #include "database/engine/Sqlite_p.h"
 
 namespace qor::database::engine::detail {
+
+// A growable array of plain values on realloc: growing a large block remaps
+// its pages instead of copying them into fresh ones, which for a result of
+// many megabytes costs more than reading it.
+template <class T>
+class PodBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PodBuffer() = default;
+    PodBuffer(const PodBuffer&) = delete;
+    PodBuffer& operator=(const PodBuffer&) = delete;
+    PodBuffer(PodBuffer&& other) noexcept { swap(other); }
+    PodBuffer& operator=(PodBuffer&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~PodBuffer() { std::free(data_); }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+    void reserve(std::size_t n) {
+        if (n > capacity_) resize(n);
+    }
+    void push_back(const T& value) {
+        if (size_ == capacity_) grow(size_ + 1);
+        data_[size_++] = value;
+    }
+    void append(const T* values, std::size_t n) {
+        if (n == 0) return;
+        if (size_ + n > capacity_) grow(size_ + n);
+        std::memcpy(data_ + size_, values, n * sizeof(T));
+        size_ += n;
+    }
+    void erase(std::size_t first, std::size_t count) {
+        std::memmove(data_ + first, data_ + first + count, (size_ - first - count) * sizeof(T));
+        size_ -= count;
+    }
+    void clear() { size_ = 0; }
+    void release() {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+    void shrinkToFit() {
+        if (size_ == 0) release();
+        else if (size_ < capacity_) resize(size_);
+    }
+    void swap(PodBuffer& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    void grow(std::size_t needed) { resize(std::max(needed, capacity_ < 64 ? 64 : capacity_ * 2)); }
+    void resize(std::size_t n) {
+        void* p = std::realloc(data_, n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        data_ = static_cast<T*>(p);
+        capacity_ = n;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // What a column's declared type makes of its stored values.
 enum class ColumnKind : std::uint8_t { Auto, Date, Boolean, Integer, Long, Double, String };
@@ -118,8 +195,8 @@ private:
     bool snapshot_ = false;
 
     std::vector<Column> columns_;
-    std::vector<Cell> cells_;
-    std::string text_;
+    PodBuffer<Cell> cells_;
+    PodBuffer<char> text_;
     std::vector<std::int64_t> rowids_;
     std::size_t rows_ = 0;
     std::string table_;  // set when the recordset can change its table

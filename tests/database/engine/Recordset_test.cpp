@@ -345,6 +345,30 @@ TEST_F(RecordsetTest, OrderMatchesSqlitesOwn) {
     EXPECT_EQ(rs->field("orderid"), Variant(std::int32_t{42}));
 }
 
+// A field compared with a number is tested on the stored numbers directly;
+// it must meet exactly the rows the full evaluation meets ("AND TRUE" forces it).
+TEST_F(RecordsetTest, NumberComparisonsFindWhatTheFullEvaluationFinds) {
+    db_->execute("INSERT INTO fixtures (gmtdate, info1l, selected, orderid, points, rating) VALUES "
+                 "(NULL, 'Echo', TRUE, NULL, 2, 3000000000)");
+    auto rs = all();
+    auto positions = [&](const std::string& criterion) {
+        std::vector<std::int32_t> found;
+        for (rs->findFirst(criterion); !rs->noMatch(); rs->findNext(criterion)) found.push_back(rs->absolutePosition());
+        rs->findLast(criterion);
+        found.push_back(rs->noMatch() ? -1 : rs->absolutePosition());
+        return found;
+    };
+    for (const char* c : {"orderid>=5", "5<=orderid", "orderid<>3", "3<>orderid", "points=2", "2=points", "rating<2",
+                          "2>rating", "rating>2999999999", "selected=TRUE", "TRUE=selected", "selected<>0",
+                          "gmtdate>#12/20/2026#", "#12/20/2026#<gmtdate", "gmtdate<=#12/20/2026#", "id>2", "orderid=4"}) {
+        EXPECT_EQ(positions(c), positions(std::string("(") + c + ") AND TRUE")) << c;
+    }
+    // The row without a date sorts first.
+    EXPECT_EQ(positions("orderid>=5"), (std::vector<std::int32_t>{2, 3, 3}));
+    // Text met where a number is compared is a mismatch, whichever way it is tested.
+    EXPECT_ENGINE_ERROR(rs->findFirst("info1l>1"), err::TypeMismatchInCriteria);
+}
+
 TEST_F(RecordsetTest, ExpressionsTakeTheirTypeFromWhatIsStored) {
     auto rs = db_->openRecordset(
         "SELECT 1 AS i, 2.5 AS d, 'x' & 'y' AS s, NULL AS n, 3000000000 AS big, gmtdate + 1 AS later, "
