@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTimeZone>
+#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,9 +63,11 @@ std::string sqlText(const std::optional<std::string>& text) { return text ? sqlT
 // Every bit of the serial, so that a date reads back equal.
 std::string sqlDate(const std::optional<Date>& date) {
     if (!date) return "NULL";
+    // to_chars: the shortest text that reads back equal, and never a decimal
+    // comma, whatever locale the process runs in.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", date->serial());
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, date->serial()).ptr;
+    return std::string(buf, end);
 }
 
 std::string sqlBool(bool b) { return b ? "-1" : "0"; }

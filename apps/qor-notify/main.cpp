@@ -9,6 +9,7 @@
 // window with the caption, or no answer within the timeout (default 30 seconds,
 // 0 waits without limit), prints one line on stderr and exits 1; bad arguments
 // exit 2.
+#include <charconv>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -45,9 +46,10 @@ std::optional<std::uint32_t> parseDwData(const std::string& text) {
 
 std::optional<int> parseTimeoutMs(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 2000000) return std::nullopt;
+    // from_chars reads "1.5" whatever the locale says the decimal separator is.
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 2000000) return std::nullopt;
     if (seconds == 0) return -1;
     return std::max(1, static_cast<int>(std::lround(seconds * 1000)));
 }
