@@ -65,12 +65,213 @@ Variant convertForKind(ColumnKind kind, const Variant& value) {
     return value;
 }
 
+namespace {
+
+constexpr std::uint64_t kNullBits = 0x7ff8dead00000000ull;  // the NaN that marks Null among numbers
+
+double nullNumber() {
+    double d;
+    std::memcpy(&d, &kNullBits, sizeof d);
+    return d;
+}
+
+bool isNullNumber(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits == kNullBits;
+}
+
+}  // namespace
+
+double Dynaset::ColumnStore::numberOf(const Cell& c) {
+    return c.tag == TDouble || c.tag == TDate ? c.real : static_cast<double>(c.integer);
+}
+
+Dynaset::Cell Dynaset::ColumnStore::get(std::size_t row) const {
+    Cell c{};
+    switch (rep_) {
+    case Rep::Nulls:
+        c.tag = TNull;
+        break;
+    case Rep::Numbers: {
+        const double d = numbers_[row];
+        if (isNullNumber(d)) {
+            c.tag = TNull;
+        } else if (tag_ == TDouble || tag_ == TDate) {
+            c.tag = tag_;
+            c.real = d;
+        } else {
+            c.tag = tag_;
+            c.integer = static_cast<std::int64_t>(d);
+        }
+        break;
+    }
+    case Rep::Texts: {
+        const TextRef& t = texts_[row];
+        if (t.length == kNullText) {
+            c.tag = TNull;
+        } else {
+            c.tag = TText;
+            c.offset = t.offset;
+            c.length = t.length;
+        }
+        break;
+    }
+    case Rep::Cells:
+        c = cells_[row];
+        break;
+    }
+    return c;
+}
+
+bool Dynaset::ColumnStore::fits(const Cell& cell) const {
+    switch (rep_) {
+    case Rep::Nulls:
+        return cell.tag == TNull;
+    case Rep::Numbers:
+        return cell.tag == TNull || cell.tag == tag_;
+    case Rep::Texts:
+        return cell.tag == TNull ||
+               (cell.tag == TText && cell.offset <= 0xffffffffu && cell.length < kNullText);
+    case Rep::Cells:
+        return true;
+    }
+    return false;
+}
+
+void Dynaset::ColumnStore::push(const Cell& cell) {
+    if (rep_ == Rep::Nulls && cell.tag != TNull) {
+        // The first value decides; the Nulls before it are written out in that form.
+        if (cell.tag == TText && cell.offset <= 0xffffffffu && cell.length < kNullText) {
+            rep_ = Rep::Texts;
+            for (std::size_t i = 0; i < nulls_; ++i) texts_.push_back(TextRef{0, kNullText});
+        } else if (cell.tag != TText) {
+            rep_ = Rep::Numbers;
+            tag_ = cell.tag;
+            for (std::size_t i = 0; i < nulls_; ++i) numbers_.push_back(nullNumber());
+        } else {
+            rep_ = Rep::Cells;
+            Cell null{};
+            null.tag = TNull;
+            for (std::size_t i = 0; i < nulls_; ++i) cells_.push_back(null);
+        }
+        nulls_ = 0;
+    }
+    if (!fits(cell)) toCells();
+    switch (rep_) {
+    case Rep::Nulls:
+        ++nulls_;
+        break;
+    case Rep::Numbers:
+        numbers_.push_back(cell.tag == TNull ? nullNumber() : numberOf(cell));
+        break;
+    case Rep::Texts:
+        texts_.push_back(cell.tag == TNull ? TextRef{0, kNullText}
+                                           : TextRef{static_cast<std::uint32_t>(cell.offset), cell.length});
+        break;
+    case Rep::Cells:
+        cells_.push_back(cell);
+        break;
+    }
+}
+
+void Dynaset::ColumnStore::set(std::size_t row, const Cell& cell) {
+    if (rep_ == Rep::Nulls && cell.tag == TNull) return;
+    if (!fits(cell)) toCells();
+    switch (rep_) {
+    case Rep::Nulls:
+        break;
+    case Rep::Numbers:
+        numbers_[row] = cell.tag == TNull ? nullNumber() : numberOf(cell);
+        break;
+    case Rep::Texts:
+        texts_[row] = cell.tag == TNull ? TextRef{0, kNullText}
+                                        : TextRef{static_cast<std::uint32_t>(cell.offset), cell.length};
+        break;
+    case Rep::Cells:
+        cells_[row] = cell;
+        break;
+    }
+}
+
+void Dynaset::ColumnStore::toCells() {
+    if (rep_ == Rep::Cells) return;
+    const std::size_t rows = rep_ == Rep::Nulls ? nulls_ : rep_ == Rep::Numbers ? numbers_.size() : texts_.size();
+    PodBuffer<Cell> cells;
+    cells.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) cells.push_back(get(i));
+    cells_ = std::move(cells);
+    numbers_.release();
+    texts_.release();
+    nulls_ = 0;
+    rep_ = Rep::Cells;
+}
+
+void Dynaset::ColumnStore::erase(std::size_t row) {
+    switch (rep_) {
+    case Rep::Nulls:
+        --nulls_;
+        break;
+    case Rep::Numbers:
+        numbers_.erase(row, 1);
+        break;
+    case Rep::Texts:
+        texts_.erase(row, 1);
+        break;
+    case Rep::Cells:
+        cells_.erase(row, 1);
+        break;
+    }
+}
+
+template <class T>
+void Dynaset::ColumnStore::permuteBuffer(PodBuffer<T>& buffer, const std::vector<std::uint32_t>& order) {
+    PodBuffer<T> sorted;
+    sorted.reserve(order.size());
+    for (std::uint32_t row : order) sorted.push_back(buffer[row]);
+    buffer = std::move(sorted);
+}
+
+void Dynaset::ColumnStore::permute(const std::vector<std::uint32_t>& order) {
+    if (rep_ == Rep::Numbers) permuteBuffer(numbers_, order);
+    if (rep_ == Rep::Texts) permuteBuffer(texts_, order);
+    if (rep_ == Rep::Cells) permuteBuffer(cells_, order);
+}
+
+void Dynaset::ColumnStore::clear() {
+    release();
+}
+
+void Dynaset::ColumnStore::release() {
+    numbers_.release();
+    texts_.release();
+    cells_.release();
+    nulls_ = 0;
+    rep_ = Rep::Nulls;
+    tag_ = TNull;
+}
+
+void Dynaset::ColumnStore::reserve(std::size_t rows) {
+    // Numbers or text is the likely form; the other one is given back at the end.
+    numbers_.reserve(rows);
+}
+
+void Dynaset::ColumnStore::shrinkToFit() {
+    numbers_.shrinkToFit();
+    texts_.shrinkToFit();
+    cells_.shrinkToFit();
+}
+
+std::size_t Dynaset::ColumnStore::bytes() const {
+    return numbers_.capacity() * sizeof(double) + texts_.capacity() * sizeof(TextRef) + cells_.capacity() * sizeof(Cell);
+}
+
 class Dynaset::RowView final : public criteria::Row {
 public:
     RowView(const Dynaset& rs) : rs_(rs) {}
-    void at(std::size_t row) { cells_ = rs_.rowCells(row); }
+    void at(std::size_t row) { row_ = row; }
     criteria::Value value(int column) const override {
-        const Cell& c = cells_[column];
+        const Cell c = rs_.cellAt(row_, static_cast<std::size_t>(column));
         switch (c.tag) {
         case TNull:
             return criteria::Value::null();
@@ -89,7 +290,7 @@ public:
 
 private:
     const Dynaset& rs_;
-    const Cell* cells_ = nullptr;
+    std::size_t row_ = 0;
 };
 
 std::shared_ptr<Dynaset> Dynaset::open(std::shared_ptr<Connection> conn, const dialect::Translation& translation,
@@ -257,7 +458,6 @@ int compareNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void Dynaset::sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_t>& rowids) {
-    const std::size_t width = columns_.size();
     // SQLite's order of storage classes: NULL, then numbers, then text.
     auto rank = [](const Cell& c) { return c.tag == TNull ? 0 : c.tag == TText ? 2 : 1; };
     auto compare = [&](const Cell& a, const Cell& b, bool noCase) {
@@ -287,7 +487,7 @@ void Dynaset::sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_
         std::vector<Key> values(rows_);
         bool numeric = true;
         for (std::size_t i = 0; i < rows_ && numeric; ++i) {
-            const Cell& c = cells_[i * width + col];
+            const Cell c = cellAt(i, col);
             values[i].rank = rank(c);
             numeric = values[i].rank != 2;
             values[i].number = c.tag == TInt16 || c.tag == TInt32 ? static_cast<double>(c.integer) : c.tag == TNull ? 0 : c.real;
@@ -304,19 +504,14 @@ void Dynaset::sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_
     }
     if (!done) {
         std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const Cell* x = cells_.data() + a * width;
-            const Cell* y = cells_.data() + b * width;
             for (const auto& key : keys) {
-                const int r = compare(x[key.column], y[key.column], key.noCase);
+                const int r = compare(cellAt(a, key.column), cellAt(b, key.column), key.noCase);
                 if (r != 0) return key.descending ? r > 0 : r < 0;
             }
             return false;
         });
     }
-    PodBuffer<Cell> sorted;
-    sorted.reserve(cells_.size());
-    for (std::uint32_t row : order) sorted.append(cells_.data() + row * width, width);
-    cells_ = std::move(sorted);
+    for (auto& column : store_) column.permute(order);
     if (!rowids.empty()) {
         std::vector<std::int64_t> ids(rowids.size());
         for (std::size_t i = 0; i < rows_; ++i) ids[i] = rowids[order[i]];
@@ -374,9 +569,10 @@ void Dynaset::load(bool sortInMemory) {
     std::vector<std::int64_t> rowids;
     // A requery usually returns about as much as before: grow once, not by doubling.
     rowids.reserve(rowids_.size());
-    cells_.clear();
     text_.clear();
-    cells_.reserve(rows_ * static_cast<std::size_t>(count));
+    std::vector<ColumnStore> store(static_cast<std::size_t>(count));
+    for (auto& column : store) column.reserve(rows_);
+    store_ = std::move(store);
     rows_ = 0;
     columns_ = std::move(columns);
     try {
@@ -385,7 +581,10 @@ void Dynaset::load(bool sortInMemory) {
                 throw engineError(err::EngineFailure, "The query returns more records than a recordset can hold.");
             }
             if (withRowid) rowids.push_back(sqlite3_column_int64(s, 0));
-            for (int c = 0; c < count; ++c) cells_.push_back(readCell(s, c + first, columns_[static_cast<std::size_t>(c)].kind));
+            for (int c = 0; c < count; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                store_[k].push(readCell(s, c + first, columns_[k].kind));
+            }
             ++rows_;
             for (const auto& key : keys) {
                 // Values whose order the cells do not keep: leave the sorting to SQLite.
@@ -400,11 +599,11 @@ void Dynaset::load(bool sortInMemory) {
         }
         if (!keys.empty()) sortRows(keys, rowids);
         // What doubling left over: a recordset may live as long as its window.
-        cells_.shrinkToFit();
+        for (auto& column : store_) column.shrinkToFit();
         text_.shrinkToFit();
         rowids.shrink_to_fit();
     } catch (...) {
-        cells_.clear();
+        for (auto& column : store_) column.clear();
         text_.clear();
         rowids_.clear();
         rows_ = 0;
@@ -533,13 +732,13 @@ void Dynaset::find(const std::string& criterion, std::int32_t from, int step) {
     const auto number = compiled.numberComparison();
     for (std::int64_t row = from; row >= 0 && row < static_cast<std::int64_t>(rows_); row += step) {
         bool met;
-        const Cell* cell = number ? &rowCells(static_cast<std::size_t>(row))[number->column] : nullptr;
-        if (cell && cell->tag == TNull) {
+        const Cell cell = number ? cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(number->column)) : Cell{};
+        if (number && cell.tag == TNull) {
             met = false;
-        } else if (cell && cell->tag != TText) {
-            const double value = cell->tag == TDouble || cell->tag == TDate ? cell->real
-                                 : cell->tag == TBool                       ? (cell->integer ? -1.0 : 0.0)
-                                                                            : static_cast<double>(cell->integer);
+        } else if (number && cell.tag != TText) {
+            const double value = cell.tag == TDouble || cell.tag == TDate ? cell.real
+                                 : cell.tag == TBool                      ? (cell.integer ? -1.0 : 0.0)
+                                                                          : static_cast<double>(cell.integer);
             met = number->test(value);
         } else {
             view.at(static_cast<std::size_t>(row));
@@ -589,7 +788,7 @@ void Dynaset::requery() {
 void Dynaset::close() {
     checkOpen();
     open_ = false;
-    cells_.release();
+    for (auto& column : store_) column.release();
     text_.release();
     std::vector<std::int64_t>().swap(rowids_);
     rows_ = 0;
@@ -607,7 +806,7 @@ Variant Dynaset::valueAt(std::size_t index) const {
     if (mode_ != EditMode::None) return buffer_[index];
     if (deleted_) throw engineError(err::RecordDeleted, "Record is deleted.");
     if (!hasCurrent()) throw noCurrentRecord();
-    return variantOf(rowCells(static_cast<std::size_t>(current_))[index]);
+    return variantOf(cellAt(static_cast<std::size_t>(current_), index));
 }
 
 Variant Dynaset::fieldAt(int index) const {
@@ -637,9 +836,8 @@ void Dynaset::checkUpdatable() const {
 void Dynaset::edit() {
     checkUpdatable();
     if (!hasCurrent()) throw noCurrentRecord();
-    const Cell* cells = rowCells(static_cast<std::size_t>(current_));
     buffer_.clear();
-    for (std::size_t i = 0; i < columns_.size(); ++i) buffer_.push_back(variantOf(cells[i]));
+    for (std::size_t i = 0; i < columns_.size(); ++i) buffer_.push_back(variantOf(cellAt(static_cast<std::size_t>(current_), i)));
     dirty_.assign(columns_.size(), false);
     mode_ = EditMode::Edit;
 }
@@ -687,10 +885,9 @@ void Dynaset::rereadRow(std::size_t row, std::int64_t rowid) {
     sqlite3_bind_int64(st.get(), 1, rowid);
     if (!st.step(*conn_)) return;  // the row is gone: keep what was written
     int k = 0;
-    Cell* cells = cells_.data() + row * columns_.size();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i].origin.empty()) continue;
-        cells[i] = readCell(st.get(), k++, columns_[i].kind);
+        store_[i].set(row, readCell(st.get(), k++, columns_[i].kind));
     }
 }
 
@@ -735,10 +932,10 @@ void Dynaset::update() {
         const std::int64_t rowid = sqlite3_last_insert_rowid(conn_->db);
         // The new record joins the end of the set; the current record stays.
         const std::size_t row = rows_;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
+        for (auto& column : store_) {
             Cell c{};
             c.tag = TNull;
-            cells_.push_back(c);
+            column.push(c);
         }
         rowids_.push_back(rowid);
         ++rows_;
@@ -755,8 +952,7 @@ void Dynaset::deleteCurrent() {
     st.prepare(*conn_, "DELETE FROM " + quoteName(table_) + " WHERE rowid = ?1");
     sqlite3_bind_int64(st.get(), 1, rowids_[row]);
     st.step(*conn_);
-    const std::size_t width = columns_.size();
-    cells_.erase(row * width, width);
+    for (auto& column : store_) column.erase(row);
     rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(row));
     --rows_;
     mode_ = EditMode::None;
@@ -764,7 +960,9 @@ void Dynaset::deleteCurrent() {
 }
 
 std::size_t Dynaset::memoryUsed() const {
-    return cells_.capacity() * sizeof(Cell) + text_.capacity() + rowids_.capacity() * sizeof(std::int64_t);
+    std::size_t bytes = text_.capacity() + rowids_.capacity() * sizeof(std::int64_t);
+    for (const auto& column : store_) bytes += column.bytes();
+    return bytes;
 }
 
 }  // namespace qor::database::engine::detail

@@ -142,7 +142,7 @@ public:
     std::size_t memoryUsed() const;
 
 private:
-    // 16 bytes per value; text lives in one buffer per recordset.
+    // One value as it is read and handed around; text lives in one buffer per recordset.
     struct Cell {
         union {
             double real;
@@ -153,6 +153,45 @@ private:
         std::uint8_t tag;
     };
     enum Tag : std::uint8_t { TNull, TBool, TInt16, TInt32, TDouble, TDate, TText };
+
+    // The values of one result column, kept by what they turn out to be: all
+    // numbers of one kind as 8-byte doubles (a NaN marks Null; SQLite never
+    // stores one), all text as 8-byte references into the text buffer, and
+    // anything mixed as whole cells.
+    class ColumnStore {
+    public:
+        Cell get(std::size_t row) const;
+        void push(const Cell& cell);
+        void set(std::size_t row, const Cell& cell);
+        void erase(std::size_t row);
+        void permute(const std::vector<std::uint32_t>& order);
+        void clear();
+        void release();
+        void reserve(std::size_t rows);
+        void shrinkToFit();
+        std::size_t bytes() const;
+
+    private:
+        struct TextRef {
+            std::uint32_t offset;
+            std::uint32_t length;  // kNullText for Null
+        };
+        static constexpr std::uint32_t kNullText = 0xffffffffu;
+        enum class Rep : std::uint8_t { Nulls, Numbers, Texts, Cells };
+        static double numberOf(const Cell& cell);
+        bool fits(const Cell& cell) const;
+        void toCells();
+        template <class T>
+        static void permuteBuffer(PodBuffer<T>& buffer, const std::vector<std::uint32_t>& order);
+
+        Rep rep_ = Rep::Nulls;
+        std::uint8_t tag_ = TNull;  // the one tag of every number
+        std::size_t nulls_ = 0;     // rows while Rep::Nulls
+        PodBuffer<double> numbers_;
+        PodBuffer<TextRef> texts_;
+        PodBuffer<Cell> cells_;
+    };
+
     struct Column {
         std::string name;
         ColumnKind kind = ColumnKind::Auto;
@@ -184,7 +223,7 @@ private:
     void find(const std::string& criterion, std::int32_t from, int step);
     void checkUpdatable() const;
     void rereadRow(std::size_t row, std::int64_t rowid);
-    const Cell* rowCells(std::size_t row) const { return cells_.data() + row * columns_.size(); }
+    Cell cellAt(std::size_t row, std::size_t column) const { return store_[column].get(row); }
 
     std::shared_ptr<Connection> conn_;
     std::string sql_;
@@ -195,7 +234,7 @@ private:
     bool snapshot_ = false;
 
     std::vector<Column> columns_;
-    PodBuffer<Cell> cells_;
+    std::vector<ColumnStore> store_;
     PodBuffer<char> text_;
     std::vector<std::int64_t> rowids_;
     std::size_t rows_ = 0;

@@ -2,6 +2,8 @@
 // stored queries with parameters and changes through a recordset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
@@ -367,6 +369,52 @@ TEST_F(RecordsetTest, NumberComparisonsFindWhatTheFullEvaluationFinds) {
     EXPECT_EQ(positions("orderid>=5"), (std::vector<std::int32_t>{2, 3, 3}));
     // Text met where a number is compared is a mismatch, whichever way it is tested.
     EXPECT_ENGINE_ERROR(rs->findFirst("info1l>1"), err::TypeMismatchInCriteria);
+}
+
+// A column is kept compactly while its values are of one kind and changes
+// form when another kind turns up, at the start, in the middle or through a
+// change; every value must read back as it was stored.
+TEST_F(RecordsetTest, ColumnsOfMixedValuesReadBackAsStored) {
+    db_->execute("CREATE TABLE mixed (id COUNTER, a, b, c SHORT, d TEXT)");
+    const char* rows[] = {"(NULL, NULL, 1, NULL)", "(NULL, 7, 40000, 'x')", "(2.5, 'seven', 2, NULL)", "('t', 8, NULL, '')"};
+    for (const char* values : rows) db_->execute(std::string("INSERT INTO mixed (a, b, c, d) VALUES ") + values);
+    const Variant null = Variant::null();
+    const std::vector<std::vector<Variant>> expected = {
+        {null, null, Variant(std::int16_t{1}), null},
+        {null, Variant(std::int32_t{7}), Variant(std::int32_t{40000}), Variant("x")},
+        {Variant(2.5), Variant("seven"), Variant(std::int16_t{2}), null},
+        {Variant("t"), Variant(std::int32_t{8}), null, Variant("")},
+    };
+    auto check = [&](Recordset& rs, const std::vector<std::vector<Variant>>& want) {
+        ASSERT_EQ(rs.recordCount(), static_cast<std::int32_t>(want.size()));
+        rs.moveFirst();
+        for (std::size_t r = 0; r < want.size(); ++r, rs.moveNext()) {
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(rs.fieldAt(c + 1), want[r][static_cast<std::size_t>(c)]) << r << "," << c;
+        }
+    };
+    for (const char* sql : {"SELECT * FROM mixed", "SELECT * FROM mixed ORDER BY id DESC"}) {
+        auto rs = db_->openRecordset(sql);
+        auto want = expected;
+        if (std::string_view(sql).find("DESC") != std::string_view::npos) std::reverse(want.begin(), want.end());
+        check(*rs, want);
+    }
+    auto rs = db_->openRecordset("SELECT * FROM mixed");
+    rs->moveFirst();
+    rs->edit();
+    rs->setField("d", Variant("now text"));
+    rs->setField("b", Variant(std::int32_t{3}));
+    rs->update();
+    rs->moveLast();
+    rs->deleteCurrent();
+    rs->addNew();
+    rs->setField("a", Variant(1.25));
+    rs->update();
+    auto want = expected;
+    want[0][1] = Variant(std::int32_t{3});
+    want[0][3] = Variant("now text");
+    want.pop_back();
+    want.push_back({Variant(1.25), null, null, null});
+    check(*rs, want);
 }
 
 TEST_F(RecordsetTest, ExpressionsTakeTheirTypeFromWhatIsStored) {
