@@ -3,6 +3,17 @@
 // a dynaset over 100,000 fixtures ordered by date, found at a date and read for
 // one page of eight rows, against raw SQLite on the same encrypted file and
 // QSqlQuery on an unencrypted copy.
+//
+// What the page figures compare: every contender runs the same query text on
+// a connection opened once, with the same 16 MiB page cache, so that the
+// decrypted pages are kept alike and each iteration pays for the query, not
+// for decryption. Each runs on a table without an index on gmtdate
+// (indexed:0) and with one (indexed:1). The engine's dynaset holds the whole
+// result and its count; RawSqlite_StopAtPage stops stepping after the page (no
+// count, the least any cursor can do), RawSqlite_WholeResult steps to the end
+// as knowing the count requires; QSqlQuery is the default scrollable query and
+// QSqlQuery_ForwardOnly the cheaper one a careful Qt user would choose.
+// bytes_per_row is what the dynaset holds for the rows, for 9 columns.
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -174,10 +185,10 @@ void BM_FixturePage_Engine(benchmark::State& state) {
     }
     state.counters["bytes_per_row"] = static_cast<double>(bytes) / kRows;
 }
-BENCHMARK(BM_FixturePage_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixturePage_Engine)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same query stepped by hand: every row up to the date, then eight rows read.
-void BM_FixturePage_RawSqlite(benchmark::State& state) {
+void BM_FixturePage_RawSqlite_StopAtPage(benchmark::State& state) {
     auto& f = fixture();
     const int indexed = static_cast<int>(state.range(0));
     sqlite3* db = Fixture::openRaw(f.encrypted[indexed], true);
@@ -199,10 +210,10 @@ void BM_FixturePage_RawSqlite(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_FixturePage_RawSqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixturePage_RawSqlite_StopAtPage)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Stepped to the end, as knowing the record count (which the fixture list pages by) requires.
-void BM_FixturePage_RawSqliteWholeResult(benchmark::State& state) {
+void BM_FixturePage_RawSqlite_WholeResult(benchmark::State& state) {
     auto& f = fixture();
     const int indexed = static_cast<int>(state.range(0));
     sqlite3* db = Fixture::openRaw(f.encrypted[indexed], true);
@@ -226,12 +237,12 @@ void BM_FixturePage_RawSqliteWholeResult(benchmark::State& state) {
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_FixturePage_RawSqliteWholeResult)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixturePage_RawSqlite_WholeResult)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_FixturePage_QSqlQuery(benchmark::State& state) {
+void fixturePageQSqlQuery(benchmark::State& state, bool forwardOnly) {
     auto& f = fixture();
     const int indexed = static_cast<int>(state.range(0));
-    const QString name = QStringLiteral("bench%1").arg(indexed);
+    const QString name = QStringLiteral("bench%1%2").arg(indexed).arg(forwardOnly ? 1 : 0);
     {
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         qdb.setDatabaseName(QString::fromStdString(f.plain[indexed]));
@@ -239,8 +250,10 @@ void BM_FixturePage_QSqlQuery(benchmark::State& state) {
             state.SkipWithError("QSQLITE driver not available");
             return;
         }
+        QSqlQuery(QStringLiteral("PRAGMA cache_size = -16384"), qdb);
         for (auto _ : state) {
             QSqlQuery q(qdb);
+            q.setForwardOnly(forwardOnly);
             q.exec(QString::fromLatin1(kQuery));
             bool ok = q.next();
             while (ok && q.value(1).toDouble() < kFindDate) ok = q.next();
@@ -252,7 +265,12 @@ void BM_FixturePage_QSqlQuery(benchmark::State& state) {
     }
     QSqlDatabase::removeDatabase(name);
 }
-BENCHMARK(BM_FixturePage_QSqlQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FixturePage_QSqlQuery(benchmark::State& state) { fixturePageQSqlQuery(state, false); }
+BENCHMARK(BM_FixturePage_QSqlQuery)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FixturePage_QSqlQuery_ForwardOnly(benchmark::State& state) { fixturePageQSqlQuery(state, true); }
+BENCHMARK(BM_FixturePage_QSqlQuery_ForwardOnly)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

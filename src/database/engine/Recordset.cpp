@@ -83,10 +83,6 @@ bool isNullNumber(double d) {
 
 }  // namespace
 
-double Dynaset::ColumnStore::numberOf(const Cell& c) {
-    return c.tag == TDouble || c.tag == TDate ? c.real : static_cast<double>(c.integer);
-}
-
 Dynaset::Cell Dynaset::ColumnStore::get(std::size_t row) const {
     Cell c{};
     switch (rep_) {
@@ -139,7 +135,7 @@ bool Dynaset::ColumnStore::fits(const Cell& cell) const {
     return false;
 }
 
-void Dynaset::ColumnStore::push(const Cell& cell) {
+void Dynaset::ColumnStore::pushOther(const Cell& cell) {
     if (rep_ == Rep::Nulls && cell.tag != TNull) {
         // The first value decides; the Nulls before it are written out in that form.
         if (cell.tag == TText && cell.offset <= 0xffffffffu && cell.length < kNullText) {
@@ -326,7 +322,6 @@ void Dynaset::bindParameters(Statement& st) const {
 
 Dynaset::Cell Dynaset::readCell(sqlite3_stmt* st, int index, ColumnKind kind) {
     Cell cell{};
-    const int type = sqlite3_column_type(st, index);
     auto asText = [&] {
         const auto* p = sqlite3_column_text(st, index);
         const int n = sqlite3_column_bytes(st, index);
@@ -344,6 +339,23 @@ Dynaset::Cell Dynaset::readCell(sqlite3_stmt* st, int index, ColumnKind kind) {
             cell.real = static_cast<double>(v);
         }
     };
+    if (kind == ColumnKind::String) {
+        // Text as text whatever is stored; only a Null has no text. One call
+        // fewer per value than asking for the type first.
+        const auto* p = sqlite3_column_text(st, index);
+        if (!p) {
+            if (sqlite3_column_type(st, index) != SQLITE_NULL) throw std::bad_alloc();
+            cell.tag = TNull;
+            return cell;
+        }
+        const int n = sqlite3_column_bytes(st, index);
+        cell.tag = TText;
+        cell.offset = text_.size();
+        cell.length = static_cast<std::uint32_t>(n);
+        text_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+        return cell;
+    }
+    const int type = sqlite3_column_type(st, index);
     if (type == SQLITE_NULL) {
         cell.tag = TNull;
         return cell;
@@ -480,25 +492,30 @@ void Dynaset::sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_
     if (keys.size() == 1) {
         // The usual case, a date or a number: compare plain pairs, not cells.
         const std::size_t col = keys[0].column;
-        struct Key {
-            int rank;
+        // Sorted as (value, row) entries side by side rather than row numbers
+        // that point into the column: the sort then reads memory in order.
+        struct Entry {
             double number;
+            std::uint32_t row;
+            int rank;
         };
-        std::vector<Key> values(rows_);
+        std::vector<Entry> entries(rows_);
         bool numeric = true;
         for (std::size_t i = 0; i < rows_ && numeric; ++i) {
             const Cell c = cellAt(i, col);
-            values[i].rank = rank(c);
-            numeric = values[i].rank != 2;
-            values[i].number = c.tag == TInt16 || c.tag == TInt32 ? static_cast<double>(c.integer) : c.tag == TNull ? 0 : c.real;
+            const int r = rank(c);
+            numeric = r != 2;
+            entries[i] = Entry{c.tag == TInt16 || c.tag == TInt32 ? static_cast<double>(c.integer) : c.tag == TNull ? 0 : c.real,
+                               static_cast<std::uint32_t>(i), r};
         }
         if (numeric) {
-            const bool desc = keys[0].descending;
-            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                const Key& x = values[desc ? b : a];
-                const Key& y = values[desc ? a : b];
-                return x.rank != y.rank ? x.rank < y.rank : x.number < y.number;
-            });
+            auto less = [](const Entry& x, const Entry& y) { return x.rank != y.rank ? x.rank < y.rank : x.number < y.number; };
+            if (keys[0].descending) {
+                std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) { return less(y, x); });
+            } else {
+                std::stable_sort(entries.begin(), entries.end(), less);
+            }
+            for (std::size_t i = 0; i < rows_; ++i) order[i] = entries[i].row;
             done = true;
         }
     }
@@ -581,13 +598,9 @@ void Dynaset::load(bool sortInMemory) {
                 throw engineError(err::EngineFailure, "The query returns more records than a recordset can hold.");
             }
             if (withRowid) rowids.push_back(sqlite3_column_int64(s, 0));
-            for (int c = 0; c < count; ++c) {
-                const auto k = static_cast<std::size_t>(c);
-                store_[k].push(readCell(s, c + first, columns_[k].kind));
-            }
-            ++rows_;
             for (const auto& key : keys) {
-                // Values whose order the cells do not keep: leave the sorting to SQLite.
+                // Values whose order the cells do not keep: leave the sorting to
+                // SQLite. Asked before the values are read, which may convert them.
                 const int index = static_cast<int>(key.column) + first;
                 const int type = sqlite3_column_type(s, index);
                 if (type == SQLITE_BLOB || (type != SQLITE_NULL && type != SQLITE_TEXT && columns_[key.column].kind == ColumnKind::String) ||
@@ -596,6 +609,11 @@ void Dynaset::load(bool sortInMemory) {
                     return load(false);
                 }
             }
+            for (int c = 0; c < count; ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                store_[k].push(readCell(s, c + first, columns_[k].kind));
+            }
+            ++rows_;
         }
         if (!keys.empty()) sortRows(keys, rowids);
         // What doubling left over: a recordset may live as long as its window.

@@ -161,7 +161,16 @@ private:
     class ColumnStore {
     public:
         Cell get(std::size_t row) const;
-        void push(const Cell& cell);
+        void push(const Cell& cell) {
+            // Inline for the usual case, a value like the ones before it.
+            if (rep_ == Rep::Numbers && cell.tag == tag_) {
+                numbers_.push_back(numberOf(cell));
+            } else if (rep_ == Rep::Texts && cell.tag == TText && cell.offset <= 0xffffffffu && cell.length < kNullText) {
+                texts_.push_back(TextRef{static_cast<std::uint32_t>(cell.offset), cell.length});
+            } else {
+                pushOther(cell);
+            }
+        }
         void set(std::size_t row, const Cell& cell);
         void erase(std::size_t row);
         void permute(const std::vector<std::uint32_t>& order);
@@ -178,7 +187,8 @@ private:
         };
         static constexpr std::uint32_t kNullText = 0xffffffffu;
         enum class Rep : std::uint8_t { Nulls, Numbers, Texts, Cells };
-        static double numberOf(const Cell& cell);
+        static double numberOf(const Cell& c) { return c.tag == TDouble || c.tag == TDate ? c.real : static_cast<double>(c.integer); }
+        void pushOther(const Cell& cell);
         bool fits(const Cell& cell) const;
         void toCells();
         template <class T>
