@@ -19,29 +19,21 @@ function(qor_library name)
   qor_warnings(qor_${name})
 endfunction()
 
-# Environment every test runs in: no display, and no dependence on the
-# machine's zone, locale or home folder.
-set(QOR_TEST_ENV
-  "QT_QPA_PLATFORM=offscreen"
-  "TZ=UTC"
-  "LANG=C.UTF-8"
-  "LC_ALL=C.UTF-8"
-  "ASAN_OPTIONS=detect_leaks=0"
-  "UBSAN_OPTIONS=print_stacktrace=1"
-  "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
-)
+# The environment of every test (no display, a fixed zone and locale) and the
+# sanitizers' options are set by the test main itself (tests/support/TestMain.cpp),
+# so that a test binary run by hand behaves as it does under CTest.
 
-# qor_add_test(name SOURCES ... LIBS ... [ENV ...]): a GoogleTest executable whose
+# qor_add_test(name SOURCES ... LIBS ...): a GoogleTest executable whose
 # cases are discovered when CTest runs, so a broken test binary never stops the build.
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor::testsupport GTest::gtest GTest::gmock)
   qor_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${QOR_TEST_ENV};${ARG_ENV}" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
 endfunction()
 
 # qor_add_benchmark(name SOURCES ... LIBS ...)
@@ -63,12 +55,12 @@ endfunction()
 # qor_test_dir(LIBS ...): one test executable for the *_test.cpp files of the
 # current test folder, named after the folder (tests/database/engine -> database_engine_test).
 function(qor_test_dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     return()
   endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "${rel}")
-  qor_add_test(${name}_test SOURCES ${sources} LIBS ${ARG_LIBS} ENV ${ARG_ENV})
+  qor_add_test(${name}_test SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()

@@ -92,7 +92,12 @@ DemoWindow::DemoWindow(std::string appPath, QWidget* parent)
     connectControls();
 }
 
-DemoWindow::~DemoWindow() = default;
+DemoWindow::~DemoWindow() {
+    // The views hold on to the controls' logic, which the members own; child
+    // widgets would only go in QWidget's destructor, after the members.
+    delete clockView_;
+    clockView_ = nullptr;
+}
 
 void DemoWindow::buildLayout() {
     auto* root = new QVBoxLayout(this);
