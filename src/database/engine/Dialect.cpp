@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 
 #include "automation/Date.h"
 #include "database/engine/EngineError.h"
@@ -181,7 +181,11 @@ std::vector<Token> tokenize(std::string_view text) {
                 }
             }
             const std::string number(text.substr(start, i - start));
-            push(TokenKind::Number, start, number, std::strtod(number.c_str(), nullptr));
+            // from_chars, not strtod: a host's locale with a decimal comma must not
+            // change what "2.5" in a query means.
+            double value = 0.0;
+            std::from_chars(number.data(), number.data() + number.size(), value);
+            push(TokenKind::Number, start, number, value);
         } else if (c == '#') {
             const auto end = text.find('#', i + 1);
             double serial = 0.0;
@@ -217,10 +221,12 @@ bool significant(const Token& t) { return t.kind != TokenKind::Space && t.kind !
 bool isPunct(const Token& t, std::string_view p) { return t.kind == TokenKind::Punct && t.text == p; }
 bool isWord(const Token& t, std::string_view w) { return t.kind == TokenKind::Word && equalsNoCase(t.value, w); }
 
+// The shortest text that reads back as the same serial, with a decimal point
+// whatever the process locale (a widget host takes LC_NUMERIC from its user).
 std::string formatSerial(double serial) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "(%.17g)", serial);
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, serial).ptr;
+    return "(" + std::string(buf, end) + ")";
 }
 
 std::string quoteIdentifier(std::string_view name) {

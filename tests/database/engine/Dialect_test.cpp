@@ -2,6 +2,8 @@
 // parameters, and find criteria evaluated in memory.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <clocale>
 #include <map>
 
 #include "automation/Date.h"
@@ -17,8 +19,36 @@ using automation::Date;
 
 std::string serialText(double serial) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "(%.17g)", serial);
-    return buf;
+    return "(" + std::string(buf, std::to_chars(buf, buf + sizeof buf, serial).ptr) + ")";
+}
+
+// Sets LC_NUMERIC to a locale whose decimal mark is a comma for the scope, as a
+// widget host does for a German user; install-deps generates de_DE.UTF-8.
+class CommaLocale {
+public:
+    CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+            if (std::setlocale(LC_NUMERIC, name)) return;
+        ADD_FAILURE() << "the locale de_DE.UTF-8 is missing (scripts/install-deps generates it)";
+    }
+    ~CommaLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+
+private:
+    std::string saved_;
+};
+
+// Under a decimal-comma locale the translation once wrote "(46376,604…)" into
+// the SQL, and read "2.5" as 2.
+TEST(DialectTest, NumbersAndDatesIgnoreTheProcessLocale) {
+    const std::string expected =
+        "SELECT 2.5, x=" + serialText(Date::fromParts(2026, 12, 20, 14, 30, 0).serial());
+    std::string sql;
+    {
+        CommaLocale comma;
+        sql = dialect::translate("SELECT 2.5, x=#12/20/2026 14:30:00#").sql;
+    }
+    EXPECT_EQ(sql, expected);
+    EXPECT_NE(sql.find("(46376.6"), std::string::npos) << sql;
 }
 
 TEST(DialectTest, TranslatesToSqlite) {
