@@ -260,37 +260,26 @@ bool main::movePrevPage() {
 }
 
 bool main::moveNextLine() {
-    // Kept alive for the fallback: a fixtureInfo handler that fails a new
-    // selection releases this recordset before its error arrives here.
-    const database::RecordsetPtr keep = selection("moveNextLine");
-    Recordset& rs = *keep;
-    try {
-        rs.moveNext();
-        return displayPage();
-    } catch (const Error&) {
-        // A handler's new selection failed and closed this one: its error is the host's.
-        if (rsFixtures_ != keep) throw;
-        if (rs.recordCount() > 0) {
-            rs.moveLast();
-            displayPage();
-        }
-        return false;
-    }
+    return moveLine("moveNextLine", &Recordset::moveNext, &Recordset::moveLast);
 }
 
 bool main::movePrevLine() {
+    return moveLine("movePrevLine", &Recordset::movePrevious, &Recordset::moveFirst);
+}
+
+bool main::moveLine(const char* operation, void (Recordset::*step)(), void (Recordset::*fallback)()) {
     // Kept alive for the fallback: a fixtureInfo handler that fails a new
     // selection releases this recordset before its error arrives here.
-    const database::RecordsetPtr keep = selection("movePrevLine");
+    const database::RecordsetPtr keep = selection(operation);
     Recordset& rs = *keep;
     try {
-        rs.movePrevious();
+        (rs.*step)();
         return displayPage();
     } catch (const Error&) {
         // A handler's new selection failed and closed this one: its error is the host's.
         if (rsFixtures_ != keep) throw;
         if (rs.recordCount() > 0) {
-            rs.moveFirst();
+            (rs.*fallback)();
             displayPage();
         }
         return false;

@@ -76,6 +76,10 @@ private:
     bool displayPage();
     void fixtureDateTexts(std::string& dateText, std::string& timeText);
     void onMessageReceived(std::string& text);
+    // A line move: step, then on an error (an empty set, a step off an end the
+    // cursor is already off) go to fallback's record and show the page.
+    bool moveLine(const char* operation, void (database::engine::Recordset::*step)(),
+                  void (database::engine::Recordset::*fallback)());
     database::RecordsetPtr selection(const char* operation);
 
     std::string sAppPath_;
