@@ -452,14 +452,66 @@ std::vector<Dynaset::SortKey> Dynaset::sortKeys(sqlite3_stmt* st, int first, con
     return keys;
 }
 
+// SQLite gives rows that tie in every key in the order its plan reads them,
+// and with ORDER BY it may choose a plan that reads in another order: an index
+// on the key walked backwards for DESC, or another index that yields the order.
+// Sorting the rows of the plain scan in memory gives SQLite's order only when
+// its plan for the ordered statement is that same scan followed by one sort of
+// the whole result; anything else, or a plan that cannot be read, stays with
+// SQLite.
+bool Dynaset::sqliteWouldSortThisScan(bool withRowid) const {
+    struct Step {
+        std::string where;  // select, order and table numbers
+        std::string detail;
+        bool operator==(const Step&) const = default;
+    };
+    auto plan = [&](bool withOrder, std::vector<Step>& steps) {
+        Statement st;
+        if (st.tryPrepare(*conn_, "EXPLAIN QUERY PLAN " + statementText(withOrder, withRowid)) != SQLITE_OK || !st.get()) {
+            return false;
+        }
+        const int columns = sqlite3_column_count(st.get());
+        if (columns < 1) return false;
+        for (;;) {
+            const int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE) return true;
+            if (rc != SQLITE_ROW) return false;
+            auto text = [&](int c) {
+                const auto* t = sqlite3_column_text(st.get(), c);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            Step step;
+            for (int c = 0; c + 1 < columns; ++c) step.where += text(c) + '\t';
+            step.detail = text(columns - 1);
+            steps.push_back(std::move(step));
+        }
+    };
+    std::vector<Step> sorted, scan;
+    if (!plan(true, sorted) || !plan(false, scan) || sorted.size() != scan.size() + 1) return false;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (sorted[i].detail != "USE TEMP B-TREE FOR ORDER BY") continue;
+        std::vector<Step> rest = sorted;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        return rest == scan;
+    }
+    return false;
+}
+
 namespace {
 
 bool exactAsDouble(std::int64_t v) { return v <= (std::int64_t{1} << 53) && v >= -(std::int64_t{1} << 53); }
 
+// NOCASE as SQLite has it: ASCII letters folded to lower case, and the
+// comparison of the common length ends at a zero byte of the first text, so
+// that texts alike up to a shared zero byte are told apart by length alone.
 int compareNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == 0) {
+            if (y == 0) break;
+            return -1;
+        }
         const int fx = x >= 'A' && x <= 'Z' ? x + 32 : x;
         const int fy = y >= 'A' && y <= 'Z' ? y + 32 : y;
         if (fx != fy) return fx < fy ? -1 : 1;
@@ -580,7 +632,7 @@ void Dynaset::load(bool sortInMemory) {
     std::vector<SortKey> keys;
     if (sortInMemory) {
         keys = sortKeys(s, first, columns);
-        if (keys.empty()) return load(false);
+        if (keys.empty() || !sqliteWouldSortThisScan(withRowid)) return load(false);
     }
 
     std::vector<std::int64_t> rowids;

@@ -347,6 +347,37 @@ TEST_F(RecordsetTest, OrderMatchesSqlitesOwn) {
     EXPECT_EQ(rs->field("orderid"), Variant(std::int32_t{42}));
 }
 
+// Rows that tie come in the order SQLite's plan reads them, which an index
+// changes: walked backwards for DESC, or chosen for the order over the WHERE's
+// index. NOCASE texts alike up to a shared zero byte tie when their lengths do.
+// "LIMIT -1" (no limit) keeps the sorting in SQLite.
+TEST_F(RecordsetTest, OrderOfTiesMatchesSqlitesOwnWithIndexes) {
+    for (const char* table : {"plain", "indexed"}) {
+        db_->execute(std::string("CREATE TABLE ") + table + " (id COUNTER, n LONG, s TEXT, c TEXT COLLATE NOCASE)");
+        for (const char* values : {"(1, 'a', 'a')", "(1, 'a', 'A')", "(2, 'b', 'b')", "(2, 'b', 'B')", "(1, 'a', 'a')",
+                                   "(NULL, NULL, NULL)", "(NULL, 'a', 'a')", "(3, 'a' & char(0) & 'z', 'a' & char(0) & 'z')",
+                                   "(3, 'a' & char(0) & 'b', 'a' & char(0) & 'b')", "(3, 'a' & char(0), 'A' & char(0))"}) {
+            db_->execute(std::string("INSERT INTO ") + table + " (n, s, c) VALUES " + values);
+        }
+    }
+    for (const char* index : {"n", "s", "c"}) db_->execute(std::string("CREATE INDEX indexed_") + index + " ON indexed (" + index + ")");
+    auto ids = [&](const std::string& sql) {
+        std::vector<std::int32_t> out;
+        auto rs = db_->openRecordset(sql);
+        for (; !rs->eof(); rs->moveNext()) out.push_back(rs->field("id").toLong());
+        return out;
+    };
+    for (const char* table : {"plain", "indexed"}) {
+        for (const char* where : {"", " WHERE n > 0", " WHERE s > ''"}) {
+            for (const char* order : {"n", "n DESC", "s", "s DESC", "c", "c DESC", "n DESC, s", "id DESC", "x", "x DESC"}) {
+                const std::string sql =
+                    std::string("SELECT *, s COLLATE NOCASE AS x FROM ") + table + where + " ORDER BY " + order;
+                EXPECT_EQ(ids(sql), ids(sql + " LIMIT -1")) << sql;
+            }
+        }
+    }
+}
+
 // A field compared with a number is tested on the stored numbers directly;
 // it must meet exactly the rows the full evaluation meets ("AND TRUE" forces it).
 TEST_F(RecordsetTest, NumberComparisonsFindWhatTheFullEvaluationFinds) {
