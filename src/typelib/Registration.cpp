@@ -1,5 +1,7 @@
 #include "typelib/Registration.h"
 
+#include <cstdio>
+
 #include "automation/CodePage.h"
 #include "typelib/Identifiers.h"
 #include "typelib/qorcom.h"
@@ -21,6 +23,15 @@ std::string folderOf(const std::string& path) {
 }
 
 bool isTypeLibRecord(const std::string& keyPath) { return keyPath.rfind(typeLibKey(), 0) == 0; }
+
+// The type library is filed under its locale in hexadecimal ("409" for 1033),
+// the key hosts look up first when they ask for it by that locale; "0" would
+// file it as language-neutral, which it is not.
+std::string localeKey() {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(library().lcid));
+    return hex;
+}
 
 }  // namespace
 
@@ -47,7 +58,7 @@ std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath) 
     out.push_back({typeLibKey(), "", lib.helpString});
     out.push_back({typeLibKey() + "\\FLAGS", "", "0"});
     out.push_back({typeLibKey() + "\\HELPDIR", "", folderOf(libraryPath)});
-    out.push_back({typeLibKey() + "\\0\\win32", "", libraryPath});
+    out.push_back({typeLibKey() + "\\" + localeKey() + "\\win32", "", libraryPath});
     return out;
 }
 

@@ -5,7 +5,7 @@
 //     TypeLib, Version, ProgID                     the library id, "7.0", "QORCommonFixtures.<class>"
 //     Control, MiscStatus\1, ToolboxBitmap32       controls only: flags in decimal, "<path>, <resource id>"
 //   Software\Classes\QORCommonFixtures.<class>     class name, CLSID
-//   Software\Classes\TypeLib\{libid}\7.0           help string, FLAGS, HELPDIR, 0\win32 = library path
+//   Software\Classes\TypeLib\{libid}\7.0           help string, FLAGS, HELPDIR, 409\win32 = library path
 #include <cstdint>
 #include <string>
 #include <vector>

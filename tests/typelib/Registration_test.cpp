@@ -73,7 +73,7 @@ TEST_F(RegistrationTest, WritesTheRecordsHostsLookUp) {
         {dbKey + "\\ProgID", "", "QORCommonFixtures.QORDatabase"},
         {"Software\\Classes\\QORCommonFixtures.clock\\CLSID", "", "{DB4C59F0-0B2F-4BD7-AD84-EF6A90FB26A2}"},
         {typeLib, "", "QORCommonFixtures"},
-        {typeLib + "\\0\\win32", "", kPath},
+        {typeLib + "\\409\\win32", "", kPath},  // filed under its locale, 1033
     };
     for (const auto& e : expected) {
         EXPECT_EQ(read(registry, e.path, e.name), e.value) << e.path << " " << e.name;
@@ -81,6 +81,8 @@ TEST_F(RegistrationTest, WritesTheRecordsHostsLookUp) {
     // QORDatabase is an object, not a control.
     EXPECT_EQ(read(registry, dbKey + "\\Control"), std::nullopt);
     EXPECT_EQ(read(registry, dbKey + "\\MiscStatus\\1"), std::nullopt);
+    // Not filed as language-neutral.
+    EXPECT_EQ(read(registry, typeLib + "\\0\\win32"), std::nullopt);
 }
 
 TEST_F(RegistrationTest, UnregisteringLeavesExactlyWhatWasThere) {
@@ -112,7 +114,7 @@ TEST_F(RegistrationTest, AccentedLettersInThePathRoundTrip) {
     // A folder name with a letter of the code page survives the round trip.
     const std::string path = "/opt/Sélection/libQORCommonFixtures.so.1";
     ASSERT_EQ(registerServer(registry, path), QOR_S_OK);
-    EXPECT_EQ(read(registry, "Software\\Classes\\TypeLib\\{C6D33E67-A3F2-431F-9E52-6AEA0A61A935}\\7.0\\0\\win32"), path);
+    EXPECT_EQ(read(registry, "Software\\Classes\\TypeLib\\{C6D33E67-A3F2-431F-9E52-6AEA0A61A935}\\7.0\\409\\win32"), path);
 }
 
 TEST_F(RegistrationTest, APathTheCodePageCannotHoldIsRefusedUnwritten) {
