@@ -24,7 +24,7 @@ namespace {
 std::atomic<std::uint64_t> openedCount{0};
 
 // The table that keeps stored queries inside the file; not one of the user's tables.
-constexpr const char* kQueryTable = "MSysQueries";
+constexpr const char* kQueryTable = "qor_stored_queries";
 constexpr std::size_t kPageSize = 1024;  // SQLCipher 3's page size
 
 automation::Error fileNotFound(const std::string& path) {
