@@ -3,6 +3,7 @@
 // tests give it an application folder and registry files and read the results.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,8 +14,10 @@
 #include <cstdlib>
 
 #include "controls/fixturelist/FixtureListHarness.h"
+#include "controls/selector/SelectorFiles.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "typelib/Identifiers.h"
 
 namespace qor::typelib {
 namespace {
@@ -86,9 +89,32 @@ TEST_F(CHostTest, CreatesObjectsByClassIdentifierAndCallsThemByMemberId) {
     writeData(dir.file("data.qor"), {{"registrypath", "Software\\Test Club"}, {"teamid", "7"}}, {});
     writeFixtures(dir.file("fixtures.qor"), daily(3, utc(2027, 1, 1)));
 
-    const Outcome r = host({"objects", QString::fromStdString(dir.path())});
+    // The selector's own folder; host.c knows the values of its one selection.
+    QDir(QString::fromStdString(dir.path())).mkdir("selector");
+    const std::string selectorDir = dir.file("selector/");
+    test::writeDatabase(selectorDir + "data.qor",
+                        {"CREATE TABLE data (id TEXT, field TEXT)",
+                         "INSERT INTO data VALUES ('registrypath', 'Software\\Test Fixtures')",
+                         "INSERT INTO data VALUES ('team_name', 'Rovers')", "CREATE TABLE strings (id TEXT, field TEXT)"});
+    const controls::test::Row selection{.orderid = "4", .description1 = "'League'", .description2 = "'Second'",
+                                        .selected = "-1", .startdate = "46235", .enddate = "NULL", .passid = "2",
+                                        .option1 = "-1", .option2 = "0"};
+    test::writeDatabase(selectorDir + "fixtures.qor",
+                        {"CREATE TABLE fixtureselector (orderid LONG, description1 TEXT, description2 TEXT, indexlevel "
+                         "LONG, selected BIT, startdate DATETIME, enddate DATETIME, passid SHORT, Option1 BIT, Option2 BIT)",
+                         controls::test::insert(selection)});
+
+    const Outcome r = host({"objects", QString::fromStdString(dir.path()), QString::fromStdString(selectorDir)});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("ok"), std::string::npos) << r.output;
+}
+
+TEST_F(CHostTest, TheLibraryFileCarriesTheFileVersion) {
+    // Hosts and installers read the version from the file that was loaded.
+    const std::string path = libraryRealPath();
+    const std::string suffix = ".so." + library().fileVersion;
+    ASSERT_GE(path.size(), suffix.size());
+    EXPECT_EQ(path.substr(path.size() - suffix.size()), suffix) << path;
 }
 
 // Other software's records, which must come through a round trip untouched.

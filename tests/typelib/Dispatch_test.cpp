@@ -105,6 +105,13 @@ TEST_F(DispatchTest, QORDatabaseRefusesWhatIsNotARecordset) {
     EXPECT_EQ(arg, 0);
     EXPECT_EQ(faultOf([&] { call(db, d::QORDatabase::getAllIDs, {Value(create("clock")), Variant("id")}); }),
               QOR_DISP_E_TYPEMISMATCH);
+    // Nothing is no misfit of the call: the operation itself fails, with error 91.
+    try {
+        call(db, d::QORDatabase::getAllIDs, {Value::nothing(), Variant("id")});
+        ADD_FAILURE() << "expected an error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
+    }
 }
 
 TEST_F(DispatchTest, CallsThatDoNotFitTheMemberAreRefused) {

@@ -1,7 +1,10 @@
 /*
  * A host written in C that knows the library only through qorcom.h and dlopen:
- *   host objects APPDIR   drives QORDatabase, main, clock and selector by
- *                         class identifier and member id
+ *   host objects APPDIR SELECTORDIR
+ *                         drives QORDatabase, main, clock and selector by
+ *                         class identifier and member id; the selector runs
+ *                         on SELECTORDIR, whose default selection is fixed
+ *                         in selectorChecks
  *   host register         DllRegisterServer
  *   host unregister       DllUnregisterServer
  * Prints a line per failed check and exits 1 when any failed.
@@ -181,6 +184,49 @@ static QORHRESULT sinkUnadvise(QORDispatch* self, uint32_t cookie) {
 static const QORDispatchVtbl sinkVtbl = {sinkQueryInterface, sinkAddRef, sinkRelease, sinkGetIDsOfNames,
                                          sinkInvoke, sinkAdvise, sinkUnadvise};
 
+/* The selector's event: every argument checked for its type as it crosses. */
+typedef struct SelectionSink {
+    QORDispatch base;
+    int refs;
+    int events;
+    int wrongShape;
+    QORVARIANT args[8]; /* copies of the last event's values; texts are not kept */
+} SelectionSink;
+
+static QORHRESULT selQueryInterface(QORDispatch* self, const QORGUID* iid, void** out) {
+    (void)iid;
+    *out = self;
+    ++((SelectionSink*)self)->refs;
+    return QOR_S_OK;
+}
+static uint32_t selAddRef(QORDispatch* self) { return (uint32_t)++((SelectionSink*)self)->refs; }
+static uint32_t selRelease(QORDispatch* self) { return (uint32_t)--((SelectionSink*)self)->refs; }
+static QORHRESULT selInvoke(QORDispatch* self, int32_t memberId, uint16_t flags, QORVARIANT* args, uint32_t count,
+                            QORVARIANT* result, QOREXCEPINFO* excep, uint32_t* argErr) {
+    /* pID, pDescription1, pDescription2, pOption1, pOption2, pStartdate, pEnddate, pOrderid */
+    static const uint16_t types[8] = {QOR_VT_I2,   QOR_VT_BSTR, QOR_VT_BSTR, QOR_VT_BOOL,
+                                      QOR_VT_BOOL, QOR_VT_DATE, QOR_VT_DATE, QOR_VT_I4};
+    SelectionSink* sink = (SelectionSink*)self;
+    uint32_t i;
+    int ok = memberId == QOR_DISPID_EVENT && (flags & QOR_DISPATCH_METHOD) && count == 8;
+    (void)result, (void)excep, (void)argErr;
+    for (i = 0; ok && i < count; ++i) {
+        if (args[i].vt != (QOR_VT_BYREF | QOR_VT_VARIANT) || !args[i].u.pvarVal) ok = 0;
+        else if (args[i].u.pvarVal->vt != types[i]) ok = 0;
+    }
+    ++sink->events;
+    if (!ok) {
+        ++sink->wrongShape;
+        return QOR_S_OK;
+    }
+    for (i = 0; i < count; ++i) sink->args[i] = *args[i].u.pvarVal;
+    CHECK(strcmp(args[1].u.pvarVal->u.bstrVal, "League") == 0);
+    CHECK(strcmp(args[2].u.pvarVal->u.bstrVal, "Second") == 0);
+    return QOR_S_OK;
+}
+static const QORDispatchVtbl selectionVtbl = {selQueryInterface, selAddRef,   selRelease,  sinkGetIDsOfNames,
+                                              selInvoke,         sinkAdvise, sinkUnadvise};
+
 /* ------------------------------------------------------------ another thread */
 
 typedef struct ThreadCall {
@@ -321,6 +367,19 @@ static void mainChecks(const char* appDir) {
         CHECK(strcmp(sink.names[i], expected) == 0);
     }
 
+    /* Booleans cross as -1 and 0. The three fixtures fill the page, so the
+     * cursor is on the first whatever the day; with two rows a line down moves
+     * the page and a second line down is pulled back at the end. */
+    value = i2(2);
+    CHECK(call(m, QOR_DISPID_main_iFixtureRows, QOR_DISPATCH_PROPERTYPUT, &value, 1, NULL, &excep) == QOR_S_OK);
+    CHECK(call(m, QOR_DISPID_main_moveNextLine, QOR_DISPATCH_METHOD, NULL, 0, &result, &excep) == QOR_S_OK);
+    CHECK(result.vt == QOR_VT_BOOL && result.u.boolVal == QOR_VARIANT_TRUE);
+    CHECK(call(m, QOR_DISPID_main_moveNextLine, QOR_DISPATCH_METHOD, NULL, 0, &result, &excep) == QOR_S_OK);
+    CHECK(result.vt == QOR_VT_BOOL && result.u.boolVal == QOR_VARIANT_FALSE);
+    CHECK(sink.wrongShape == 0);
+    CHECK(sink.events == 7);
+    if (sink.events == 7) CHECK(sink.rows[3] == 1 && strcmp(sink.names[3], "F1") == 0);
+
     memset(&t, 0, sizeof t);
     t.object = m;
     t.sink = &sink;
@@ -335,7 +394,7 @@ static void mainChecks(const char* appDir) {
     CHECK(sink.refs == 1);
     CHECK(m->lpVtbl->Unadvise(m, cookie) == QOR_CONNECT_E_NOCONNECTION);
     CHECK(call(m, QOR_DISPID_main_refreshDisplay, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_S_OK);
-    CHECK(sink.events == 3);
+    CHECK(sink.events == 7);
 
     CHECK(call(m, 0x60030004, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_DISP_E_MEMBERNOTFOUND);
     excepClear(&excep);
@@ -355,7 +414,43 @@ static void mainChecks(const char* appDir) {
     m->lpVtbl->Release(m);
 }
 
-static int runObjects(const char* appDir) {
+/* The default selection of SELECTORDIR: passid 2, "League", "Second",
+ * Option1 on, Option2 off, from 1 August 2026 (46235), no end date (which
+ * reads as 1 January 2000, 36526), orderid 4. */
+static void selectorChecks(const char* selectorDir) {
+    static const QORGUID IID___selector = QOR_IID___selector;
+    QORDispatch* s = create(&CLSID_selector, &IID_IDispatch);
+    SelectionSink sink;
+    QORVARIANT path = text(selectorDir), arg, result;
+    QOREXCEPINFO excep;
+    uint32_t cookie = 0;
+    if (!s) return;
+    memset(&sink, 0, sizeof sink);
+    memset(&excep, 0, sizeof excep);
+    sink.base.lpVtbl = &selectionVtbl;
+    sink.refs = 1;
+    CHECK(s->lpVtbl->Advise(s, &IID___main, &sink.base, &cookie) == QOR_CONNECT_E_NOCONNECTION);
+    CHECK(s->lpVtbl->Advise(s, &IID___selector, &sink.base, &cookie) == QOR_S_OK);
+
+    arg = byRef(&path);
+    CHECK(call(s, QOR_DISPID_selector_start, QOR_DISPATCH_METHOD, &arg, 1, &result, &excep) == QOR_S_OK);
+    CHECK(result.vt == QOR_VT_EMPTY);
+    CHECK(sink.events == 1 && sink.wrongShape == 0);
+    if (sink.events == 1 && sink.wrongShape == 0) {
+        CHECK(sink.args[0].u.iVal == 2);
+        CHECK(sink.args[3].u.boolVal == QOR_VARIANT_TRUE);
+        CHECK(sink.args[4].u.boolVal == QOR_VARIANT_FALSE);
+        CHECK(sink.args[5].u.date == 46235.0);
+        CHECK(sink.args[6].u.date == 36526.0);
+        CHECK(sink.args[7].u.lVal == 4);
+    }
+    excepClear(&excep);
+    variantClear(&path);
+    CHECK(s->lpVtbl->Release(s) == 0);
+    CHECK(sink.refs == 1); /* the object let go of the sink with its end */
+}
+
+static int runObjects(const char* appDir, const char* selectorDir) {
     QORClassFactory* factory = NULL;
     QORDispatch* clock;
     QORDispatch* selector;
@@ -370,6 +465,7 @@ static int runObjects(const char* appDir) {
 
     databaseChecks(appDir);
     mainChecks(appDir);
+    selectorChecks(selectorDir);
 
     clock = create(&CLSID_clock, &IID_IUnknown);
     selector = create(&CLSID_selector, &IID_IDispatch);
@@ -403,7 +499,7 @@ static int runObjects(const char* appDir) {
 int main(int argc, char** argv) {
     void* lib;
     if (argc < 2) {
-        printf("usage: host objects APPDIR | register | unregister\n");
+        printf("usage: host objects APPDIR SELECTORDIR | register | unregister\n");
         return 2;
     }
     lib = load();
@@ -424,10 +520,10 @@ int main(int argc, char** argv) {
         CHECK(registerServer() == QOR_S_OK);
     } else if (strcmp(argv[1], "unregister") == 0) {
         CHECK(unregisterServer() == QOR_S_OK);
-    } else if (strcmp(argv[1], "objects") == 0 && argc == 3) {
-        runObjects(argv[2]);
+    } else if (strcmp(argv[1], "objects") == 0 && argc == 4) {
+        runObjects(argv[2], argv[3]);
     } else {
-        printf("usage: host objects APPDIR | register | unregister\n");
+        printf("usage: host objects APPDIR SELECTORDIR | register | unregister\n");
         return 2;
     }
     (void)stringFree;
