@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "automation/Error.h"
+#include "controls/clock/ClockFixture.h"
 #include "controls/fixturelist/FixtureListHarness.h"
 #include "controls/selector/SelectorFiles.h"
 #include "platform/fake/MemoryRegistry.h"
@@ -293,6 +294,32 @@ TEST_F(DispatchTest, ClockRunsHeadlessOnItsOwnTimer) {
     }
     EXPECT_EQ(mainOf(*c), nullptr);
     EXPECT_EQ(createObject(library().libid), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::typelib
+
+namespace qor::typelib {
+namespace {
+
+// The clock's event through its event interface: member 1 with the two texts,
+// once for start's first choice and once for each getDate after it.
+class ClockDispatchTest : public test::ClockFixture {};
+
+TEST_F(ClockDispatchTest, FixtureInfoReachesTheSinkWithItsTwoTexts) {
+    ObjectPtr c = create("clock");
+    auto events = std::make_shared<RecordingSink>();
+    c->advise(classNamed("clock").events->iid, events);
+    EXPECT_EQ(call(c, d::clock::start, {Variant(appPath())}), Value());
+    // No fixture ahead: the "none" texts, and getDate answers False.
+    EXPECT_EQ(call(c, d::clock::getDate), Value(Variant(false)));
+    ASSERT_EQ(events->calls.size(), 2u);
+    for (const Recorded& r : events->calls) {
+        EXPECT_EQ(r.memberId, 1);
+        ASSERT_EQ(r.args.size(), 2u);
+        EXPECT_EQ(r.args[0].variant().type(), automation::VarType::String);
+        EXPECT_EQ(r.args[1], Value(Variant("none2")));
+    }
 }
 
 }  // namespace
