@@ -457,9 +457,11 @@ std::vector<Dynaset::SortKey> Dynaset::sortKeys(sqlite3_stmt* st, int first, con
 // on the key walked backwards for DESC, or another index that yields the order.
 // Sorting the rows of the plain scan in memory gives SQLite's order only when
 // its plan for the ordered statement is that same scan followed by one sort of
-// the whole result; anything else, or a plan that cannot be read, stays with
-// SQLite.
-bool Dynaset::sqliteWouldSortThisScan(bool withRowid) const {
+// the whole result, or, for ascending keys over a whole-table scan, that table
+// read through an index on exactly the key columns (an index orders equal keys
+// by row id, the order of the plain scan); anything else, or a plan that
+// cannot be read, stays with SQLite.
+bool Dynaset::sqliteWouldSortThisScan(bool withRowid, const std::vector<std::string>& ascendingKeyColumns) const {
     struct Step {
         std::string where;  // select, order and table numbers
         std::string detail;
@@ -487,7 +489,33 @@ bool Dynaset::sqliteWouldSortThisScan(bool withRowid) const {
         }
     };
     std::vector<Step> sorted, scan;
-    if (!plan(true, sorted) || !plan(false, scan) || sorted.size() != scan.size() + 1) return false;
+    if (!plan(true, sorted) || !plan(false, scan)) return false;
+    if (!ascendingKeyColumns.empty() && sorted.size() == 1 && scan.size() == 1 && sorted[0].where == scan[0].where &&
+        scan[0].detail.rfind("SCAN TABLE ", 0) == 0 && scan[0].detail.find(" USING ") == std::string::npos) {
+        const std::string& ordered = sorted[0].detail;
+        for (const char* via : {" USING INDEX ", " USING COVERING INDEX "}) {
+            const std::string prefix = scan[0].detail + via;
+            if (ordered.rfind(prefix, 0) != 0) continue;
+            const std::string index = ordered.substr(prefix.size());
+            Statement info;
+            if (info.tryPrepare(*conn_, "PRAGMA index_info(" + quoteName(index) + ")") != SQLITE_OK || !info.get())
+                return false;
+            std::size_t n = 0;
+            for (;;) {
+                const int rc = sqlite3_step(info.get());
+                if (rc == SQLITE_DONE) break;
+                if (rc != SQLITE_ROW) return false;
+                const auto* name = sqlite3_column_text(info.get(), 2);
+                if (!name || n >= ascendingKeyColumns.size() ||
+                    !dialect::equalsNoCase(reinterpret_cast<const char*>(name), ascendingKeyColumns[n]))
+                    return false;
+                ++n;
+            }
+            return n == ascendingKeyColumns.size();
+        }
+        return false;
+    }
+    if (sorted.size() != scan.size() + 1) return false;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (sorted[i].detail != "USE TEMP B-TREE FOR ORDER BY") continue;
         std::vector<Step> rest = sorted;
@@ -632,7 +660,12 @@ void Dynaset::load(bool sortInMemory) {
     std::vector<SortKey> keys;
     if (sortInMemory) {
         keys = sortKeys(s, first, columns);
-        if (keys.empty() || !sqliteWouldSortThisScan(withRowid)) return load(false);
+        // The key columns when every key is ascending: an index on exactly them
+        // reads ties in table order, as a sort of the plain scan does.
+        std::vector<std::string> ascending;
+        for (const SortKey& k : keys) ascending.push_back(k.descending ? std::string() : columns[k.column].origin);
+        if (std::find(ascending.begin(), ascending.end(), std::string()) != ascending.end()) ascending.clear();
+        if (keys.empty() || !sqliteWouldSortThisScan(withRowid, ascending)) return load(false);
     }
 
     std::vector<std::int64_t> rowids;

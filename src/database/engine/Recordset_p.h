@@ -220,7 +220,7 @@ private:
     void load(bool sortInMemory = true);
     std::string statementText(bool withOrder, bool withRowid) const;
     std::vector<SortKey> sortKeys(sqlite3_stmt* st, int first, const std::vector<Column>& columns) const;
-    bool sqliteWouldSortThisScan(bool withRowid) const;
+    bool sqliteWouldSortThisScan(bool withRowid, const std::vector<std::string>& ascendingKeyColumns) const;
     void sortRows(const std::vector<SortKey>& keys, std::vector<std::int64_t>& rowids);
     void bindParameters(Statement& st) const;
     Cell readCell(sqlite3_stmt* st, int index, ColumnKind kind);

@@ -352,7 +352,9 @@ TEST_F(RecordsetTest, OrderMatchesSqlitesOwn) {
 // index. NOCASE texts alike up to a shared zero byte tie when their lengths do.
 // "LIMIT -1" (no limit) keeps the sorting in SQLite.
 TEST_F(RecordsetTest, OrderOfTiesMatchesSqlitesOwnWithIndexes) {
-    for (const char* table : {"plain", "indexed"}) {
+    // "composite": an index on more columns than the keys orders their ties by
+    // the further columns, not by row id, so a sort of the plain scan is wrong there.
+    for (const char* table : {"plain", "indexed", "composite"}) {
         db_->execute(std::string("CREATE TABLE ") + table + " (id COUNTER, n LONG, s TEXT, c TEXT COLLATE NOCASE)");
         for (const char* values : {"(1, 'a', 'a')", "(1, 'a', 'A')", "(2, 'b', 'b')", "(2, 'b', 'B')", "(1, 'a', 'a')",
                                    "(NULL, NULL, NULL)", "(NULL, 'a', 'a')", "(3, 'a' & char(0) & 'z', 'a' & char(0) & 'z')",
@@ -361,13 +363,14 @@ TEST_F(RecordsetTest, OrderOfTiesMatchesSqlitesOwnWithIndexes) {
         }
     }
     for (const char* index : {"n", "s", "c"}) db_->execute(std::string("CREATE INDEX indexed_") + index + " ON indexed (" + index + ")");
+    db_->execute("CREATE INDEX composite_ns ON composite (n, s DESC)");
     auto ids = [&](const std::string& sql) {
         std::vector<std::int32_t> out;
         auto rs = db_->openRecordset(sql);
         for (; !rs->eof(); rs->moveNext()) out.push_back(rs->field("id").toLong());
         return out;
     };
-    for (const char* table : {"plain", "indexed"}) {
+    for (const char* table : {"plain", "indexed", "composite"}) {
         for (const char* where : {"", " WHERE n > 0", " WHERE s > ''"}) {
             for (const char* order : {"n", "n DESC", "s", "s DESC", "c", "c DESC", "n DESC, s", "id DESC", "x", "x DESC"}) {
                 const std::string sql =
