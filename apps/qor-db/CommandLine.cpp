@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -54,8 +55,9 @@ std::string jsonValue(const Variant& v) {
     case VarType::Null: return "null";
     case VarType::Boolean: return v.toBoolean() ? "true" : "false";
     case VarType::Integer:
-    case VarType::Long:
-    case VarType::Double: return v.toText();
+    case VarType::Long: return v.toText();
+    // JSON has no infinity or NaN, which a REAL column can hold.
+    case VarType::Double: return std::isfinite(v.toDouble()) ? v.toText() : "null";
     default: return jsonString(v.toText());
     }
 }

@@ -58,6 +58,14 @@ TEST_F(DbToolTest, ImportsAndPrintsRows) {
               "{\"id\":3,\"name\":\"\",\"gmtdate\":null,\"selected\":null}\n");
 }
 
+// JSON has no infinity: a REAL column holding one once printed "inf", which no reader takes.
+TEST_F(DbToolTest, JsonNumbersStayJson) {
+    ASSERT_EQ(run({"sql", db_, "CREATE TABLE r (x DOUBLE)"}).status, 0);
+    ASSERT_EQ(run({"sql", db_, "INSERT INTO r (x) VALUES (2.5)"}).status, 0);
+    ASSERT_EQ(run({"sql", db_, "INSERT INTO r (x) VALUES (1e999)"}).status, 0);
+    EXPECT_EQ(run({"sql", db_, "SELECT x FROM r ORDER BY x", "--json"}).out, "{\"x\":2.5}\n{\"x\":null}\n");
+}
+
 TEST_F(DbToolTest, FailedImportChangesNothing) {
     const std::string before = run({"sql", db_, "SELECT count(*) AS n FROM fixtures"}).out;
     const std::pair<const char*, const char*> cases[] = {
