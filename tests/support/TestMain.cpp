@@ -3,17 +3,35 @@
 // and nothing depends on the machine's settings. Tests that need a zone or a
 // locale name it through the service fakes.
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryFile>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+namespace {
+constexpr const char* kAsanOptions = "detect_leaks=1:new_delete_type_mismatch=0";
+constexpr const char* kLeakSuppressions = "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\n";
+
+// The programs the tests start (the tools, the C host) are built with the
+// sanitizers too but have no defaults of their own: they read a file.
+void passLeakSuppressionsToChildren() {
+    static QTemporaryFile file(QDir::tempPath() + "/qor-lsan-XXXXXX.supp");
+    if (!file.open()) return;
+    file.write(kLeakSuppressions);
+    file.flush();
+    setenv("LSAN_OPTIONS", ("suppressions=" + file.fileName().toStdString()).c_str(), 0);
+    setenv("ASAN_OPTIONS", kAsanOptions, 0);
+}
+}  // namespace
 
 // Read by the sanitizer runtimes at start-up, before main; unused in other builds.
 extern "C" {
 // The web engine frees some of its objects with a size other than the one it
 // allocated them with; that is not ours to mend, and our own code is kept from
 // it by -Wdelete-non-virtual-dtor.
-const char* __asan_default_options() { return "detect_leaks=1:new_delete_type_mismatch=0"; }
+const char* __asan_default_options() { return kAsanOptions; }
 // System libraries that keep allocations for the life of the process.
-const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\n"; }
+const char* __lsan_default_suppressions() { return kLeakSuppressions; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 }
 
@@ -24,6 +42,7 @@ int main(int argc, char** argv) {
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
+    passLeakSuppressionsToChildren();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
