@@ -30,23 +30,32 @@ void Dispatch::checkThread() const {
     }
 }
 
+const Interface* Dispatch::dispatchInterface() const {
+    const ClassInfo* info = classInfo();
+    return info ? &info->dispatch : nullptr;
+}
+
 Value Dispatch::invoke(std::int32_t memberId, unsigned flags, std::vector<Value>& args) {
     checkThread();
-    const ClassInfo* info = classInfo();
-    const Member* member = info ? info->dispatch.find(memberId) : nullptr;
+    const Interface* iface = dispatchInterface();
+    const Member* member = iface ? iface->find(memberId) : nullptr;
     if (!member || member->kind == MemberKind::Event) {
         throw DispatchFault(QOR_DISP_E_MEMBERNOTFOUND, "Object doesn't support this property or method");
     }
 
     if (member->kind == MemberKind::Property) {
         if (flags & invoke::kPropertyPut) {
-            if (args.size() != 1) throw DispatchFault(QOR_DISP_E_BADPARAMCOUNT, "A property write takes one value");
+            if (args.size() != member->arguments.size() + 1) {
+                throw DispatchFault(QOR_DISP_E_BADPARAMCOUNT, "A property write takes its arguments and one value");
+            }
             return call(*member, invoke::kPropertyPut, args);
         }
         if (!(flags & invoke::kPropertyGet)) {
             throw DispatchFault(QOR_DISP_E_MEMBERNOTFOUND, "Property is read and written, not called");
         }
-        if (!args.empty()) throw DispatchFault(QOR_DISP_E_BADPARAMCOUNT, "Wrong number of arguments");
+        if (args.size() != member->arguments.size()) {
+            throw DispatchFault(QOR_DISP_E_BADPARAMCOUNT, "Wrong number of arguments");
+        }
         return call(*member, invoke::kPropertyGet, args);
     }
 
@@ -100,6 +109,15 @@ std::int16_t Dispatch::integerArg(const std::vector<Value>& args, std::size_t i)
 
 automation::Date Dispatch::dateArg(const std::vector<Value>& args, std::size_t i) {
     return convertArg(args, i, [](const automation::Variant& v) { return v.toDate(); });
+}
+
+std::int32_t Dispatch::longArg(const std::vector<Value>& args, std::size_t i) {
+    return convertArg(args, i, [](const automation::Variant& v) { return v.toLong(); });
+}
+
+const automation::Variant& Dispatch::variantArg(const std::vector<Value>& args, std::size_t i) {
+    if (!args.at(i).isVariant()) throw DispatchFault(QOR_DISP_E_TYPEMISMATCH, "Type mismatch", static_cast<int>(i));
+    return args[i].variant();
 }
 
 }  // namespace qor::typelib

@@ -62,6 +62,9 @@ public:
 
     // The published class, or null for the engine objects QORDatabase hands out.
     virtual const ClassInfo* classInfo() const { return nullptr; }
+    // The members hosts call by id and find by name: the published class's
+    // dispatch interface, or the engine object's own.
+    virtual const Interface* dispatchInterface() const;
 
     // Calls a member with args in natural order; by-reference arguments may be
     // written back. Throws DispatchFault when the call does not fit the member
@@ -80,7 +83,8 @@ public:
 
 protected:
     // args has one entry per published argument, omitted optional ones filled
-    // with their defaults. For a property write, args holds the new value alone.
+    // with their defaults. For a property write, args holds the property's
+    // arguments followed by the new value.
     virtual Value call(const Member& member, unsigned flags, std::vector<Value>& args) = 0;
 
     // Hands every connected sink the event (member 1); sinks may disconnect or
@@ -91,6 +95,9 @@ protected:
     static std::string textArg(const std::vector<Value>& args, std::size_t i);
     static std::int16_t integerArg(const std::vector<Value>& args, std::size_t i);
     static automation::Date dateArg(const std::vector<Value>& args, std::size_t i);
+    static std::int32_t longArg(const std::vector<Value>& args, std::size_t i);
+    // The argument as a plain variant; an object reference or an array does not fit.
+    static const automation::Variant& variantArg(const std::vector<Value>& args, std::size_t i);
 
 private:
     std::thread::id owner_;

@@ -127,6 +127,38 @@ namespace clock {
 inline constexpr std::int32_t getDate = 0x60030000;
 inline constexpr std::int32_t start = 0x60030004;
 }  // namespace clock
+// The engine objects that QORDatabase hands out (getDB, OpenRsFullUpdate).
+namespace Recordset {
+inline constexpr std::int32_t RecordCount = 0x60040000;
+inline constexpr std::int32_t AbsolutePosition = 0x60040001;
+inline constexpr std::int32_t Bof = 0x60040002;
+inline constexpr std::int32_t Eof = 0x60040003;
+inline constexpr std::int32_t NoMatch = 0x60040004;
+inline constexpr std::int32_t MoveFirst = 0x60040005;
+inline constexpr std::int32_t MoveLast = 0x60040006;
+inline constexpr std::int32_t MoveNext = 0x60040007;
+inline constexpr std::int32_t MovePrevious = 0x60040008;
+inline constexpr std::int32_t Move = 0x60040009;
+inline constexpr std::int32_t FindFirst = 0x6004000A;
+inline constexpr std::int32_t FindNext = 0x6004000B;
+inline constexpr std::int32_t FindPrevious = 0x6004000C;
+inline constexpr std::int32_t FindLast = 0x6004000D;
+inline constexpr std::int32_t Requery = 0x6004000E;
+inline constexpr std::int32_t Close = 0x6004000F;
+inline constexpr std::int32_t Field = 0x60040010;
+inline constexpr std::int32_t FieldCount = 0x60040011;
+inline constexpr std::int32_t FieldName = 0x60040012;
+inline constexpr std::int32_t Edit = 0x60040013;
+inline constexpr std::int32_t AddNew = 0x60040014;
+inline constexpr std::int32_t Update = 0x60040015;
+inline constexpr std::int32_t CancelUpdate = 0x60040016;
+inline constexpr std::int32_t Delete = 0x60040017;
+}  // namespace Recordset
+namespace Database {
+inline constexpr std::int32_t OpenRecordset = 0x60050000;
+inline constexpr std::int32_t Execute = 0x60050001;
+inline constexpr std::int32_t Close = 0x60050002;
+}  // namespace Database
 }  // namespace dispid
 
 }  // namespace qor::typelib

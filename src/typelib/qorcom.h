@@ -92,6 +92,10 @@ typedef int32_t QORHRESULT;
 #define QOR_IID__clock {0x17B2CDE0, 0xEE45, 0x41D3, {0xA8, 0xD8, 0xF9, 0x16, 0xD1, 0x31, 0xF9, 0x78}}
 #define QOR_IID___clock {0x14E8BA24, 0xD6BE, 0x4E87, {0xBE, 0xEF, 0x09, 0x86, 0xD4, 0x2F, 0x60, 0xCE}}
 
+/* The dispatch interfaces of the engine objects, for QueryInterface. */
+#define QOR_IID_QORRecordset {0x64D96F3B, 0x769B, 0x44A9, {0xA4, 0x95, 0x6B, 0xC4, 0x5E, 0xB6, 0x22, 0xC6}}
+#define QOR_IID_QORDatabaseObject {0xD8ACA472, 0x3F35, 0x451D, {0x87, 0x84, 0xAD, 0x59, 0x84, 0xA5, 0x45, 0x56}}
+
 /* Member ids. Events are member 1 of their event interface. */
 #define QOR_DISPID_QORDatabase_closeRSnoErr 0x60030000
 #define QOR_DISPID_QORDatabase_closeDB 0x60030001
@@ -112,6 +116,36 @@ typedef int32_t QORHRESULT;
 #define QOR_DISPID_main_refreshDisplay 0x6003000D
 #define QOR_DISPID_clock_getDate 0x60030000
 #define QOR_DISPID_clock_start 0x60030004
+/* The database (getDB) and recordsets (OpenRsFullUpdate, Database.OpenRecordset)
+ * that QORDatabase hands out. Their members are found by name too; the table
+ * in src/typelib/README.md gives kinds and arguments. */
+#define QOR_DISPID_Recordset_RecordCount 0x60040000
+#define QOR_DISPID_Recordset_AbsolutePosition 0x60040001
+#define QOR_DISPID_Recordset_BOF 0x60040002
+#define QOR_DISPID_Recordset_EOF 0x60040003
+#define QOR_DISPID_Recordset_NoMatch 0x60040004
+#define QOR_DISPID_Recordset_MoveFirst 0x60040005
+#define QOR_DISPID_Recordset_MoveLast 0x60040006
+#define QOR_DISPID_Recordset_MoveNext 0x60040007
+#define QOR_DISPID_Recordset_MovePrevious 0x60040008
+#define QOR_DISPID_Recordset_Move 0x60040009
+#define QOR_DISPID_Recordset_FindFirst 0x6004000A
+#define QOR_DISPID_Recordset_FindNext 0x6004000B
+#define QOR_DISPID_Recordset_FindPrevious 0x6004000C
+#define QOR_DISPID_Recordset_FindLast 0x6004000D
+#define QOR_DISPID_Recordset_Requery 0x6004000E
+#define QOR_DISPID_Recordset_Close 0x6004000F
+#define QOR_DISPID_Recordset_Field 0x60040010
+#define QOR_DISPID_Recordset_FieldCount 0x60040011
+#define QOR_DISPID_Recordset_FieldName 0x60040012
+#define QOR_DISPID_Recordset_Edit 0x60040013
+#define QOR_DISPID_Recordset_AddNew 0x60040014
+#define QOR_DISPID_Recordset_Update 0x60040015
+#define QOR_DISPID_Recordset_CancelUpdate 0x60040016
+#define QOR_DISPID_Recordset_Delete 0x60040017
+#define QOR_DISPID_Database_OpenRecordset 0x60050000
+#define QOR_DISPID_Database_Execute 0x60050001
+#define QOR_DISPID_Database_Close 0x60050002
 #define QOR_DISPID_EVENT 1
 #define QOR_DISPID_UNKNOWN (-1)
 

@@ -253,6 +253,66 @@ static void* callFromAnotherThread(void* p) {
 
 /* ------------------------------------------------------------ the checks */
 
+/* The recordset QORDatabase hands out is one the host can walk and change. */
+static void recordsetChecks(QORDispatch* db, QORDispatch* rs, QORVARIANT* sql) {
+    const QORGUID IID_QORRecordset = QOR_IID_QORRecordset;
+    const char* names[] = {"eof", "MoveNext", "Field", "Name"};
+    int32_t ids[4];
+    void* same = NULL;
+    QORVARIANT id = text("id"), nosuch = text("nosuch"), args[2], value, again;
+    QOREXCEPINFO excep;
+    int32_t seen[4] = {0, 0, 0, 0};
+    int n = 0;
+    memset(&excep, 0, sizeof excep);
+
+    CHECK(rs->lpVtbl->GetIDsOfNames(rs, names, 1, ids) == QOR_S_OK && ids[0] == QOR_DISPID_Recordset_EOF);
+    CHECK(rs->lpVtbl->GetIDsOfNames(rs, names + 1, 1, ids) == QOR_S_OK && ids[0] == QOR_DISPID_Recordset_MoveNext);
+    CHECK(rs->lpVtbl->GetIDsOfNames(rs, names + 2, 2, ids) == QOR_S_OK);
+    CHECK(ids[0] == QOR_DISPID_Recordset_Field && ids[1] == 0);
+    CHECK(rs->lpVtbl->QueryInterface(rs, &IID_QORRecordset, &same) == QOR_S_OK && same == rs);
+    if (same) rs->lpVtbl->Release(rs);
+
+    CHECK(call(rs, QOR_DISPID_Recordset_MoveFirst, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_S_OK);
+    for (;;) {
+        CHECK(call(rs, QOR_DISPID_Recordset_EOF, QOR_DISPATCH_PROPERTYGET, NULL, 0, &value, &excep) == QOR_S_OK);
+        CHECK(value.vt == QOR_VT_BOOL && (value.u.boolVal == QOR_VARIANT_TRUE || value.u.boolVal == QOR_VARIANT_FALSE));
+        if (value.vt != QOR_VT_BOOL || value.u.boolVal != QOR_VARIANT_FALSE || n == 4) break;
+        args[0] = id;
+        CHECK(call(rs, QOR_DISPID_Recordset_Field, QOR_DISPATCH_PROPERTYGET, args, 1, &value, &excep) == QOR_S_OK);
+        CHECK(value.vt == QOR_VT_I4);
+        seen[n++] = value.vt == QOR_VT_I4 ? value.u.lVal : -1;
+        CHECK(call(rs, QOR_DISPID_Recordset_MoveNext, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_S_OK);
+    }
+    CHECK(n == 3 && seen[0] == 3 && seen[1] == 5 && seen[2] == 8);
+
+    /* A change written through the recordset reads back through a new one. */
+    CHECK(call(rs, QOR_DISPID_Recordset_MoveFirst, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_S_OK);
+    CHECK(call(rs, QOR_DISPID_Recordset_Edit, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_S_OK);
+    args[0] = id;
+    args[1] = i2(4);
+    CHECK(call(rs, QOR_DISPID_Recordset_Field, QOR_DISPATCH_PROPERTYPUT, args, 2, NULL, &excep) == QOR_S_OK);
+    CHECK(call(rs, QOR_DISPID_Recordset_Update, QOR_DISPATCH_METHOD, NULL, 0, NULL, &excep) == QOR_S_OK);
+    args[0] = byRef(sql);
+    CHECK(call(db, QOR_DISPID_QORDatabase_OpenRsFullUpdate, QOR_DISPATCH_METHOD, args, 1, &again, &excep) == QOR_S_OK);
+    CHECK(again.vt == QOR_VT_DISPATCH && again.u.pdispVal != NULL);
+    if (again.vt == QOR_VT_DISPATCH && again.u.pdispVal) {
+        args[0] = id;
+        CHECK(call(again.u.pdispVal, QOR_DISPID_Recordset_Field, QOR_DISPATCH_PROPERTYGET | QOR_DISPATCH_METHOD, args,
+                   1, &value, &excep) == QOR_S_OK);
+        CHECK(value.vt == QOR_VT_I4 && value.u.lVal == 4);
+
+        /* The engine's error comes back with its number, source and description. */
+        args[0] = nosuch;
+        CHECK(call(again.u.pdispVal, QOR_DISPID_Recordset_Field, QOR_DISPATCH_PROPERTYGET, args, 1, &value, &excep) ==
+              QOR_DISP_E_EXCEPTION);
+        CHECK(excep.number == 3265 && excep.source && excep.description && strlen(excep.description) > 0);
+        excepClear(&excep);
+    }
+    variantClear(&again);
+    variantClear(&id);
+    variantClear(&nosuch);
+}
+
 static void databaseChecks(const char* appDir) {
     QORDispatch* db = create(&CLSID_QORDatabase, &IID_IDispatch);
     QORVARIANT path = text(appDir), file = text("ids.qor"), sql = text("SELECT id FROM t ORDER BY id");
@@ -288,6 +348,8 @@ static void databaseChecks(const char* appDir) {
         CHECK(result.u.parray->data[0] == 3 && result.u.parray->data[1] == 5 && result.u.parray->data[2] == 8);
     }
     variantClear(&result);
+
+    if (rs.vt == QOR_VT_DISPATCH && rs.u.pdispVal) recordsetChecks(db, rs.u.pdispVal, &sql);
 
     {
         QORDispatch* before = rs.u.pdispVal;

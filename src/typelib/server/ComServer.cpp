@@ -136,8 +136,8 @@ QORHRESULT dispQueryInterface(QORDispatch* self, const QORGUID* iid, void** obje
     ComObject* o = ours(self);
     if (!o || !iid) return QOR_E_POINTER;
     const Guid g = toGuid(*iid);
-    const ClassInfo* info = o->impl->classInfo();
-    if (g == kIID_IUnknown || g == kIID_IDispatch || (info && g == info->dispatch.iid)) {
+    const Interface* iface = o->impl->dispatchInterface();
+    if (g == kIID_IUnknown || g == kIID_IDispatch || (iface && g == iface->iid)) {
         dispAddRef(self);
         *object = self;
         return QOR_S_OK;
@@ -171,8 +171,8 @@ QORHRESULT dispGetIDsOfNames(QORDispatch* self, const char* const* names, uint32
     ComObject* o = ours(self);
     if (!o || (count > 0 && (!names || !ids))) return QOR_E_POINTER;
     if (count == 0) return QOR_S_OK;
-    const ClassInfo* info = o->impl->classInfo();
-    const Member* member = info && names[0] ? info->dispatch.find(std::string_view(names[0])) : nullptr;
+    const Interface* iface = o->impl->dispatchInterface();
+    const Member* member = iface && names[0] ? iface->find(std::string_view(names[0])) : nullptr;
     QORHRESULT hr = QOR_S_OK;
     ids[0] = member ? member->id : QOR_DISPID_UNKNOWN;
     if (!member) hr = QOR_DISP_E_UNKNOWNNAME;
