@@ -7,19 +7,13 @@
 
 #include "automation/CodePage.h"
 #include "automation/Error.h"
+#include "support/Errors.h"
 
 using qor::automation::Error;
 using qor::automation::Variant;
 
 namespace {
-int errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+int errorOf(auto&& f) { return qor::test::errorNumberOf(f); }
 }  // namespace
 
 TEST(Variant, IntegerConversionsRoundHalfToEven) {

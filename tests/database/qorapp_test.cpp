@@ -5,6 +5,7 @@
 #include "automation/Error.h"
 #include "database/qorapp.h"
 #include "platform/Registry.h"
+#include "support/Errors.h"
 
 namespace qor::test {
 namespace {
@@ -16,14 +17,6 @@ namespace qorapp = database::qorapp;
 
 constexpr const char* kKeyPath = "Software\\Velmora Rovezu\\Fixtures";
 
-std::int32_t errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST_F(LookupFixture, ReportUnexpectedErrorShowsNumberContextAndDescription) {
     struct Case {

@@ -5,6 +5,7 @@
 #include "automation/Error.h"
 #include "platform/Services.h"
 #include "platform/fake/Fakes.h"
+#include "support/Errors.h"
 
 using qor::automation::Date;
 using qor::automation::Error;
@@ -174,14 +175,7 @@ TEST(qorDates, PartsAreAssembledByCalendarSteps) {
 }
 
 TEST(qorDates, PartsOutOfTheirRangeOverflow) {
-    auto number = [](auto f) {
-        try {
-            f();
-        } catch (const Error& e) {
-            return e.number();
-        }
-        return 0;
-    };
+    auto number = [](auto f) { return qor::test::errorNumberOf(f); };
     EXPECT_EQ(number([] { qorDates::dateFromParts(256, 1, 2000); }), 6);
     EXPECT_EQ(number([] { qorDates::dateFromParts(1, -1, 2000); }), 6);
     EXPECT_EQ(number([] { qorDates::dateFromParts(1, 1, 40000); }), 6);

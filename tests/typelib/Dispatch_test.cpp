@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "Faults.h"
 #include "automation/Error.h"
 #include "controls/clock/ClockFixture.h"
 #include "controls/fixturelist/FixtureListHarness.h"
@@ -44,17 +45,7 @@ Value call(const ObjectPtr& o, std::int32_t id, std::vector<Value> args = {}, un
     return o->invoke(id, flags, args);
 }
 
-// The fault a call raises, or 0 when it succeeds.
-template <typename F>
-std::int32_t faultOf(F f, int* argIndex = nullptr) {
-    try {
-        f();
-    } catch (const DispatchFault& e) {
-        if (argIndex) *argIndex = e.argIndex();
-        return e.hresult();
-    }
-    return 0;
-}
+using test::faultOf;
 
 class DispatchTest : public ::testing::Test {
 protected:

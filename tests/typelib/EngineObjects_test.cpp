@@ -5,10 +5,12 @@
 
 #include <thread>
 
+#include "Faults.h"
 #include "automation/Error.h"
 #include "platform/Services.h"
 #include "platform/fake/MemoryRegistry.h"
 #include "platform/fake/RecordingMessageBoxes.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 #include "typelib/Objects.h"
@@ -32,24 +34,10 @@ Value call(const ObjectPtr& o, std::int32_t id, std::vector<Value> args = {}, un
 // The engine's error number a call raises, or 0 when it succeeds.
 template <typename F>
 std::int32_t errorOf(F f) {
-    try {
-        f();
-    } catch (const automation::Error& e) {
-        return e.number();
-    }
-    return 0;
+    return test::errorNumberOf(f);
 }
 
-template <typename F>
-std::int32_t faultOf(F f, int* argIndex = nullptr) {
-    try {
-        f();
-    } catch (const DispatchFault& e) {
-        if (argIndex) *argIndex = e.argIndex();
-        return e.hresult();
-    }
-    return 0;
-}
+using test::faultOf;
 
 Value v(Variant x) { return Value(std::move(x)); }
 Value longV(std::int32_t n) { return Value(Variant(n)); }

@@ -7,6 +7,7 @@
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 
@@ -19,12 +20,7 @@ using automation::Variant;
 // The engine error number a call throws, 0 when it succeeds.
 template <class F>
 std::int32_t errorOf(F&& call) {
-    try {
-        call();
-    } catch (const automation::Error& e) {
-        return e.number();
-    }
-    return 0;
+    return test::errorNumberOf(std::forward<F>(call));
 }
 #define EXPECT_ENGINE_ERROR(statement, expected) EXPECT_EQ(errorOf([&] { (void)(statement); }), expected)
 
