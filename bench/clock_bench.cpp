@@ -8,15 +8,15 @@
 #include <fstream>
 #include <string>
 
-#include "controls/clock/clock.h"
+#include "controls/clock/Countdown.h"
 #include "database/QORDatabase.h"
 #include "database/engine/Engine.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeClock.h"
+#include "platform/SettableClock.h"
 #include "platform/fake/FakePictures.h"
 #include "platform/fake/FixedTimeZone.h"
 #include "platform/fake/MemoryRegistry.h"
-#include "platform/fake/QtLocale.h"
+#include "platform/qt/NamedLocale.h"
 #include "platform/fake/RecordingMessageBoxes.h"
 
 namespace {
@@ -35,9 +35,9 @@ void BM_TickBetweenRefreshes(benchmark::State& state) {
     QTemporaryDir dir(QDir::tempPath() + "/qor-bench-XXXXXX");
     const std::string app = dir.path().toStdString() + "/";
 
-    qor::platform::fake::FakeClock utc(Date::fromParts(2026, 12, 20, 12, 0, 0));
+    qor::platform::SettableClock utc(Date::fromParts(2026, 12, 20, 12, 0, 0));
     qor::platform::fake::FixedTimeZone zone(3600);
-    qor::platform::fake::QtLocale locale("en_GB");
+    qor::platform::qt::NamedLocale locale("en_GB");
     qor::platform::fake::MemoryRegistry registry;
     qor::platform::fake::RecordingMessageBoxes boxes;
     qor::platform::fake::FakePictures pictures;
@@ -60,13 +60,13 @@ void BM_TickBetweenRefreshes(benchmark::State& state) {
     for (const char* n : {"n_1", "n_2", "n_3", "n_4", "n_5", "n_6", "n_7", "n_8", "n_9", "n_0", "n_col", "n_empty"})
         std::ofstream(app + "data3/numbers/d" + n + ".QOR") << "picture";
 
-    qor::controls::clock c;
+    qor::controls::Countdown c;
     c.start(app);
     const auto opens = qor::database::engine::openCount();
     std::int64_t refreshes = 0;
     for (auto _ : state) {
         utc.advanceSeconds(1);
-        if (c.iTicks() == qor::controls::clock::kRefreshTicks - 1) {
+        if (c.iTicks() == qor::controls::Countdown::kRefreshTicks - 1) {
             // The 600th tick queries the file; it is not what is measured here.
             state.PauseTiming();
             c.tick();

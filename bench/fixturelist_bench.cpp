@@ -13,7 +13,7 @@
 
 #include "automation/Date.h"
 #include "companion/fake/RecordingSound.h"
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 #include "database/QORDatabase.h"
 #include "database/engine/Engine.h"
 #include "platform/Services.h"
@@ -24,9 +24,9 @@ namespace {
 using qor::automation::Date;
 
 struct World {
-    qor::platform::fake::FakeClock clock{Date::fromParts(2026, 12, 20, 12, 0, 0)};
+    qor::platform::SettableClock clock{Date::fromParts(2026, 12, 20, 12, 0, 0)};
     qor::platform::fake::FixedTimeZone zone{3600};
-    qor::platform::fake::QtLocale locale{"en_US"};
+    qor::platform::qt::NamedLocale locale{"en_US"};
     qor::platform::fake::RecordingMessageBoxes boxes;
     qor::platform::fake::MemoryRegistry registry;
     qor::platform::fake::RecordingShell shell;
@@ -85,7 +85,7 @@ std::string appFolder(int count) {
 }
 
 struct Control {
-    qor::controls::main m;
+    qor::controls::FixtureList m;
     std::int64_t rows = 0;
     explicit Control(int count) {
         m.fixtureInfo.connect([this](std::int16_t&, std::string&, std::string&, std::string&, std::string&,
@@ -102,7 +102,7 @@ void BM_SelectFixtureMode(benchmark::State& state) {
     state.counters["rows/iter"] = benchmark::Counter(static_cast<double>(c.rows) / state.iterations());
 }
 
-template <bool (qor::controls::main::*Move)()>
+template <bool (qor::controls::FixtureList::*Move)()>
 void moveBenchmark(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Control c(count);
@@ -117,10 +117,10 @@ void moveBenchmark(benchmark::State& state) {
     }
 }
 
-void BM_MoveNextPage(benchmark::State& s) { moveBenchmark<&qor::controls::main::moveNextPage>(s); }
-void BM_MovePrevPage(benchmark::State& s) { moveBenchmark<&qor::controls::main::movePrevPage>(s); }
-void BM_MoveNextLine(benchmark::State& s) { moveBenchmark<&qor::controls::main::moveNextLine>(s); }
-void BM_MovePrevLine(benchmark::State& s) { moveBenchmark<&qor::controls::main::movePrevLine>(s); }
+void BM_MoveNextPage(benchmark::State& s) { moveBenchmark<&qor::controls::FixtureList::moveNextPage>(s); }
+void BM_MovePrevPage(benchmark::State& s) { moveBenchmark<&qor::controls::FixtureList::movePrevPage>(s); }
+void BM_MoveNextLine(benchmark::State& s) { moveBenchmark<&qor::controls::FixtureList::moveNextLine>(s); }
+void BM_MovePrevLine(benchmark::State& s) { moveBenchmark<&qor::controls::FixtureList::movePrevLine>(s); }
 
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_SelectFixtureMode) SIZES;

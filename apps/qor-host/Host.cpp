@@ -6,10 +6,10 @@
 #include "Output.h"
 #include "automation/CodePage.h"
 #include "automation/Error.h"
-#include "controls/clock/clock.h"
-#include "controls/fixturelist/main.h"
-#include "controls/selector/selector.h"
-#include "platform/fake/FakeClock.h"
+#include "controls/clock/Countdown.h"
+#include "controls/fixturelist/FixtureList.h"
+#include "controls/selector/SelectorControl.h"
+#include "platform/SettableClock.h"
 #include "windows/MessageTrap.h"
 
 namespace qor::host {
@@ -42,7 +42,7 @@ void writeError(const std::string& command, std::int32_t number, const std::stri
 
 }  // namespace
 
-Host::Host(Options options, platform::fake::FakeClock* fixedClock)
+Host::Host(Options options, platform::SettableClock* fixedClock)
     : options_(std::move(options)), fixedClock_(fixedClock) {
     registerCommands();
 }
@@ -56,9 +56,9 @@ Host::~Host() {
     db_.reset();
 }
 
-controls::main& Host::fixtureList() {
+controls::FixtureList& Host::fixtureList() {
     if (!main_) {
-        main_ = std::make_unique<controls::main>();
+        main_ = std::make_unique<controls::FixtureList>();
         main_->readProperties(properties_);
         main_->propertyChanged = [this](const std::string&) { main_->writeProperties(properties_); };
         main_->fixtureInfo.connect([](std::int16_t& pRow, std::string& pInfo1l, std::string& pInfo1r,
@@ -80,9 +80,9 @@ controls::main& Host::fixtureList() {
     return *main_;
 }
 
-controls::clock& Host::countdown() {
+controls::Countdown& Host::countdown() {
     if (!clock_) {
-        clock_ = std::make_unique<controls::clock>();
+        clock_ = std::make_unique<controls::Countdown>();
         clock_->fixtureInfo.connect([](std::string& sDescription1, std::string& sDescription2) {
             writeLine(JsonObject()
                           .str("event", "clock.fixtureInfo")
@@ -94,9 +94,9 @@ controls::clock& Host::countdown() {
     return *clock_;
 }
 
-controls::selector& Host::selections() {
+controls::SelectorControl& Host::selections() {
     if (!selector_) {
-        selector_ = std::make_unique<controls::selector>(scrollbox_);
+        selector_ = std::make_unique<controls::SelectorControl>(scrollbox_);
         selector_->evSelectFixtures.connect([](std::int16_t& pID, std::string& pDescription1,
                                                std::string& pDescription2, bool& pOption1, bool& pOption2,
                                                automation::Date& pStartdate, automation::Date& pEnddate,
@@ -125,7 +125,7 @@ database::QORDatabase& Host::session(const std::string& command) {
 void Host::writeCells() {
     const auto& c = countdown();
     std::string cells = "[";
-    for (int i = 0; i < controls::clock::kCellCount; ++i) {
+    for (int i = 0; i < controls::Countdown::kCellCount; ++i) {
         if (i) cells += ',';
         const std::string name = c.cellName(i);
         cells += c.cell(i) ? jsonString(name) : "null";
@@ -158,11 +158,11 @@ void Host::registerCommands() {
         fixtureList().selectFixtureMode(key, start, end);
         return std::string("null");
     };
-    const std::pair<const char*, bool (controls::main::*)()> moves[] = {
-        {"main.moveNextPage", &controls::main::moveNextPage},
-        {"main.movePrevPage", &controls::main::movePrevPage},
-        {"main.moveNextLine", &controls::main::moveNextLine},
-        {"main.movePrevLine", &controls::main::movePrevLine},
+    const std::pair<const char*, bool (controls::FixtureList::*)()> moves[] = {
+        {"main.moveNextPage", &controls::FixtureList::moveNextPage},
+        {"main.movePrevPage", &controls::FixtureList::movePrevPage},
+        {"main.moveNextLine", &controls::FixtureList::moveNextLine},
+        {"main.movePrevLine", &controls::FixtureList::movePrevLine},
     };
     for (const auto& [name, move] : moves)
         commands_[name] = [this, noArgs, move = move](const Command& c) {

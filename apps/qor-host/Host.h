@@ -12,13 +12,13 @@
 #include "HeadlessServices.h"
 #include "database/QORDatabase.h"
 
-namespace qor::platform::fake {
-class FakeClock;
+namespace qor::platform {
+class SettableClock;
 }
 namespace qor::controls {
-class main;
-class clock;
-class selector;
+class FixtureList;
+class Countdown;
+class SelectorControl;
 }  // namespace qor::controls
 
 namespace qor::host {
@@ -26,7 +26,7 @@ namespace qor::host {
 class Host {
 public:
     // fixedClock is the clock in force when --now was given, else null.
-    Host(Options options, platform::fake::FakeClock* fixedClock);
+    Host(Options options, platform::SettableClock* fixedClock);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -43,21 +43,21 @@ private:
     using Handler = std::function<std::string(const Command&)>;  // returns the result's JSON
 
     void registerCommands();
-    controls::main& fixtureList();
-    controls::clock& countdown();
-    controls::selector& selections();
+    controls::FixtureList& fixtureList();
+    controls::Countdown& countdown();
+    controls::SelectorControl& selections();
     database::QORDatabase& session(const std::string& command);
     void writeCells();
 
     Options options_;
-    platform::fake::FakeClock* fixedClock_;
+    platform::SettableClock* fixedClock_;
     std::map<std::string, Handler> commands_;
 
     HeadlessScrollbox scrollbox_;
     MemoryPropertyBag properties_;
-    std::unique_ptr<controls::main> main_;
-    std::unique_ptr<controls::clock> clock_;
-    std::unique_ptr<controls::selector> selector_;
+    std::unique_ptr<controls::FixtureList> main_;
+    std::unique_ptr<controls::Countdown> clock_;
+    std::unique_ptr<controls::SelectorControl> selector_;
     std::unique_ptr<database::QORDatabase> db_;
 };
 

@@ -17,7 +17,7 @@
 #include "companion/Sound.h"
 #include "platform/RealBackends.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeClock.h"
+#include "platform/SettableClock.h"
 #include "windows/Dialogs.h"
 
 namespace {
@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
     static qor::host::ScriptedMessageBoxes messageBoxes(options.answer);
     static qor::host::ReportingShell shell;
     static qor::host::HeadlessDialogs dialogs(options.answer);
-    static std::unique_ptr<qor::platform::fake::FakeClock> fixedClock;
+    static std::unique_ptr<qor::platform::SettableClock> fixedClock;
 
     qor::platform::Services services;
     services.messageBoxes = &messageBoxes;
     services.shell = &shell;
     if (options.now) {
-        fixedClock = std::make_unique<qor::platform::fake::FakeClock>();
+        fixedClock = std::make_unique<qor::platform::SettableClock>();
         fixedClock->set(*options.now);
         services.clock = fixedClock.get();
     }

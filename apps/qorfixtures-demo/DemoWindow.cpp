@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "automation/Error.h"
-#include "controls/clock/ClockView.h"
+#include "controls/clock/CountdownView.h"
 #include "controls/selector/SelectorView.h"
 #include "database/QORDatabase.h"
 #include "database/qorapp.h"
@@ -60,7 +60,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 // The units over the countdown's pairs of digits, each centred on its pair.
 class ClockUnits : public QWidget {
 public:
-    explicit ClockUnits(QWidget* parent) : QWidget(parent) { setFixedSize(controls::clock::kWidth, 14); }
+    explicit ClockUnits(QWidget* parent) : QWidget(parent) { setFixedSize(controls::Countdown::kWidth, 14); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -70,7 +70,7 @@ protected:
         f.setBold(true);
         p.setFont(f);
         p.setPen(QColor(0x9f, 0xb3, 0xc8));
-        const int pitch = controls::clock::kCellPitch;
+        const int pitch = controls::Countdown::kCellPitch;
         const std::pair<int, const char*> units[] = {{0, "DAYS"}, {4, "HRS"}, {7, "MIN"}, {10, "SEC"}};
         for (const auto& [cell, text] : units)
             p.drawText(QRect(cell * pitch - 8, 0, 2 * pitch + 16, height()), Qt::AlignCenter, text);
@@ -80,8 +80,8 @@ protected:
 }  // namespace
 
 DemoWindow::DemoWindow(std::string appPath, QWidget* parent)
-    : QWidget(parent), appPath_(std::move(appPath)), list_(std::make_unique<controls::main>()),
-      clock_(std::make_unique<controls::clock>()) {
+    : QWidget(parent), appPath_(std::move(appPath)), list_(std::make_unique<controls::FixtureList>()),
+      clock_(std::make_unique<controls::Countdown>()) {
     setObjectName("demo");
     setWindowTitle("QOR fixtures demo");
     setStyleSheet(kStyle);
@@ -117,7 +117,7 @@ void DemoWindow::buildLayout() {
     auto* clockBox = new QVBoxLayout;
     clockBox->addWidget(caption("NEXT UP", top));
     clockBox->addWidget(new ClockUnits(top));
-    clockView_ = new controls::ClockView(*clock_, top);
+    clockView_ = new controls::CountdownView(*clock_, top);
     clockBox->addWidget(clockView_);
     clockText1_ = new QLabel(top);
     clockText2_ = new QLabel(top);
@@ -168,7 +168,7 @@ void DemoWindow::buildLayout() {
     rightLayout->addWidget(table_, 1);
 
     auto* moves = new QHBoxLayout;
-    auto move = [&](const QString& text, bool (controls::main::*op)()) {
+    auto move = [&](const QString& text, bool (controls::FixtureList::*op)()) {
         auto* b = new QPushButton(text, right);
         connect(b, &QPushButton::clicked, this, [this, op, text] {
             bool moved = false;
@@ -177,10 +177,10 @@ void DemoWindow::buildLayout() {
         });
         moves->addWidget(b);
     };
-    move("Previous page", &controls::main::movePrevPage);
-    move("Previous line", &controls::main::movePrevLine);
-    move("Next line", &controls::main::moveNextLine);
-    move("Next page", &controls::main::moveNextPage);
+    move("Previous page", &controls::FixtureList::movePrevPage);
+    move("Previous line", &controls::FixtureList::movePrevLine);
+    move("Next line", &controls::FixtureList::moveNextLine);
+    move("Next page", &controls::FixtureList::moveNextPage);
     moves->addStretch(1);
     auto* directions = new QPushButton("Directions", right);
     connect(directions, &QPushButton::clicked, this,

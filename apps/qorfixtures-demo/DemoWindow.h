@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "controls/clock/clock.h"
-#include "controls/fixturelist/main.h"
+#include "controls/clock/Countdown.h"
+#include "controls/fixturelist/FixtureList.h"
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace qor::controls {
-class ClockView;
+class CountdownView;
 class SelectorView;
 }  // namespace qor::controls
 
@@ -32,8 +32,8 @@ public:
     // Starts the three controls; an error of one is shown and the others still start.
     void startControls();
 
-    controls::main& fixtureList() { return *list_; }
-    controls::clock& countdown() { return *clock_; }
+    controls::FixtureList& fixtureList() { return *list_; }
+    controls::Countdown& countdown() { return *clock_; }
     QTableWidget& table() const { return *table_; }
 
     // Where errors go: a message box by default, stderr for unattended runs.
@@ -50,11 +50,11 @@ private:
     void status(const QString& text);
 
     std::string appPath_;
-    std::unique_ptr<controls::main> list_;
-    std::unique_ptr<controls::clock> clock_;
+    std::unique_ptr<controls::FixtureList> list_;
+    std::unique_ptr<controls::Countdown> clock_;
 
     controls::SelectorView* selector_ = nullptr;
-    controls::ClockView* clockView_ = nullptr;
+    controls::CountdownView* clockView_ = nullptr;
     QLabel* team_ = nullptr;
     QLabel* clockText1_ = nullptr;
     QLabel* clockText2_ = nullptr;

@@ -3,7 +3,7 @@
 #include <QObject>
 
 #include "automation/Error.h"
-#include "controls/clock/ClockView.h"
+#include "controls/clock/CountdownView.h"
 #include "database/engine/EngineError.h"
 #include "typelib/qorcom.h"
 
@@ -206,7 +206,7 @@ public:
         });
     }
     const ClassInfo* classInfo() const override { return &classNamed("main"); }
-    controls::main& logic() { return main_; }
+    controls::FixtureList& logic() { return main_; }
 
 protected:
     Value call(const Member& m, unsigned flags, std::vector<Value>& args) override {
@@ -246,7 +246,7 @@ protected:
     }
 
 private:
-    controls::main main_;
+    controls::FixtureList main_;
 };
 
 class ClockObject : public Dispatch {
@@ -257,7 +257,7 @@ public:
     }
     ~ClockObject() override { clock_.attachTimer(nullptr); }
     const ClassInfo* classInfo() const override { return &classNamed("clock"); }
-    controls::clock& logic() { return clock_; }
+    controls::Countdown& logic() { return clock_; }
 
 protected:
     Value call(const Member& m, unsigned, std::vector<Value>& args) override {
@@ -272,7 +272,7 @@ protected:
     }
 
 private:
-    controls::clock clock_;
+    controls::Countdown clock_;
     // Drives the ticks while no view is attached; a view brings a timer of its own.
     controls::QtTickTimer timer_;
 };
@@ -287,7 +287,7 @@ public:
         });
     }
     const ClassInfo* classInfo() const override { return &classNamed("selector"); }
-    controls::selector& logic() { return selector_; }
+    controls::SelectorControl& logic() { return selector_; }
     companion::Scrollbox& list() { return *list_; }
 
 protected:
@@ -299,7 +299,7 @@ protected:
 private:
     // Declared first: the control listens to the list until it is gone.
     std::unique_ptr<companion::Scrollbox> list_;
-    controls::selector selector_;
+    controls::SelectorControl selector_;
 };
 
 }  // namespace
@@ -319,17 +319,17 @@ database::QORDatabase* databaseOf(Dispatch& object) {
     return o ? &o->logic() : nullptr;
 }
 
-controls::main* mainOf(Dispatch& object) {
+controls::FixtureList* fixtureListOf(Dispatch& object) {
     auto* o = dynamic_cast<MainObject*>(&object);
     return o ? &o->logic() : nullptr;
 }
 
-controls::clock* clockOf(Dispatch& object) {
+controls::Countdown* countdownOf(Dispatch& object) {
     auto* o = dynamic_cast<ClockObject*>(&object);
     return o ? &o->logic() : nullptr;
 }
 
-controls::selector* selectorOf(Dispatch& object) {
+controls::SelectorControl* selectorOf(Dispatch& object) {
     auto* o = dynamic_cast<SelectorObject*>(&object);
     return o ? &o->logic() : nullptr;
 }

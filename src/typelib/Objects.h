@@ -6,11 +6,11 @@
 // no window of its own: the clock ticks through a timer of its own and the
 // selector drives a scroll list that is never shown. A Qt host in this process
 // that wants to show a control asks for its logic here and builds the view on
-// it (ClockView on clockOf(), the list widget of selectorListOf()).
+// it (CountdownView on countdownOf(), the list widget of selectorListOf()).
 #include "companion/Scrollbox.h"
-#include "controls/clock/clock.h"
-#include "controls/fixturelist/main.h"
-#include "controls/selector/selector.h"
+#include "controls/clock/Countdown.h"
+#include "controls/fixturelist/FixtureList.h"
+#include "controls/selector/SelectorControl.h"
 #include "database/QORDatabase.h"
 #include "typelib/Dispatch.h"
 
@@ -21,9 +21,9 @@ ObjectPtr createObject(const Guid& clsid);
 
 // The logic behind an object made by createObject, or null for another kind.
 database::QORDatabase* databaseOf(Dispatch& object);
-controls::main* mainOf(Dispatch& object);
-controls::clock* clockOf(Dispatch& object);
-controls::selector* selectorOf(Dispatch& object);
+controls::FixtureList* fixtureListOf(Dispatch& object);
+controls::Countdown* countdownOf(Dispatch& object);
+controls::SelectorControl* selectorOf(Dispatch& object);
 companion::Scrollbox* selectorListOf(Dispatch& object);
 
 // The engine objects that QORDatabase hands out (getDB, OpenRsFullUpdate),

@@ -64,7 +64,7 @@ protected:
     platform::fake::RecordingMessageBoxes boxes;
     platform::fake::RecordingShell shell;
     platform::fake::MemoryRegistry registry;
-    platform::fake::QtLocale locale{"en_US"};
+    platform::qt::NamedLocale locale{"en_US"};
     TempDir app;
     database::QORDatabase db;
 

@@ -142,7 +142,7 @@ TEST_F(LookupFixture, TheDataTeamIdIsReadInTheUsersNumberFormatOrFailsAsATypeMis
     };
     for (const auto& [localeName, text, expected] : cases) {
         SCOPED_TRACE(std::string(localeName) + " " + text);
-        platform::fake::QtLocale userLocale(localeName);
+        platform::qt::NamedLocale userLocale(localeName);
         platform::Services s;
         s.locale = &userLocale;
         platform::ScopedServices scoped(s);

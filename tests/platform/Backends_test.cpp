@@ -13,12 +13,14 @@ using qor::automation::Date;
 using qor::automation::Error;
 namespace platform = qor::platform;
 namespace fake = qor::platform::fake;
+namespace qt = qor::platform::qt;
+using qor::platform::SettableClock;
 
 TEST(QtZone, OffsetsChangeAtTheHourOfTheChange) {
-    const fake::QtTimeZone london("Europe/London");
-    const fake::QtTimeZone sydney("Australia/Sydney");
+    const qt::NamedTimeZone london("Europe/London");
+    const qt::NamedTimeZone sydney("Australia/Sydney");
     struct Case {
-        const fake::QtTimeZone& zone;
+        const qt::NamedTimeZone& zone;
         Date utc;
         int offsetSeconds;
         bool daylight;
@@ -40,13 +42,13 @@ TEST(QtZone, OffsetsChangeAtTheHourOfTheChange) {
 }
 
 TEST(QtZone, DaylightTimeIsJudgedByTheRulesOfThatYear) {
-    EXPECT_TRUE(fake::QtTimeZone("Europe/London").observesDaylightTimeIn(2026));
-    EXPECT_TRUE(fake::QtTimeZone("Australia/Sydney").observesDaylightTimeIn(2026));
+    EXPECT_TRUE(qt::NamedTimeZone("Europe/London").observesDaylightTimeIn(2026));
+    EXPECT_TRUE(qt::NamedTimeZone("Australia/Sydney").observesDaylightTimeIn(2026));
     // Tokyo kept daylight time from 1948 to 1951 only.
-    EXPECT_TRUE(fake::QtTimeZone("Asia/Tokyo").observesDaylightTimeIn(1949));
-    EXPECT_FALSE(fake::QtTimeZone("Asia/Tokyo").observesDaylightTimeIn(2026));
-    EXPECT_FALSE(fake::QtTimeZone("Etc/GMT-3").observesDaylightTimeIn(2026));
-    EXPECT_THROW(fake::QtTimeZone("Nowhere/Atlantis"), std::invalid_argument);
+    EXPECT_TRUE(qt::NamedTimeZone("Asia/Tokyo").observesDaylightTimeIn(1949));
+    EXPECT_FALSE(qt::NamedTimeZone("Asia/Tokyo").observesDaylightTimeIn(2026));
+    EXPECT_FALSE(qt::NamedTimeZone("Etc/GMT-3").observesDaylightTimeIn(2026));
+    EXPECT_THROW(qt::NamedTimeZone("Nowhere/Atlantis"), std::invalid_argument);
     EXPECT_FALSE(fake::FixedTimeZone(3600).observesDaylightTimeIn(2026));
     EXPECT_EQ(fake::FixedTimeZone(-5 * 3600 - 1800).id(), "UTC-05:30");
 }
@@ -62,17 +64,17 @@ TEST(QtLocale, TimesAreForcedToTheTwentyFourHourClockWithoutSeconds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
-        const fake::QtLocale l(c.locale);
+        const qt::NamedLocale l(c.locale);
         EXPECT_EQ(l.formatTime24(19, 45), c.time);
         EXPECT_EQ(l.formatShortDate(2026, 3, 9), c.date);
     }
     // The user's own padding of the hour is kept.
-    EXPECT_EQ(fake::QtLocale("en_US").formatTime24(7, 5), "7:05");
-    EXPECT_EQ(fake::QtLocale("de_DE").formatTime24(7, 5), "07:05");
+    EXPECT_EQ(qt::NamedLocale("en_US").formatTime24(7, 5), "7:05");
+    EXPECT_EQ(qt::NamedLocale("de_DE").formatTime24(7, 5), "07:05");
     double n = 0;
-    EXPECT_TRUE(fake::QtLocale("de_DE").parseNumber("1,5", n));
+    EXPECT_TRUE(qt::NamedLocale("de_DE").parseNumber("1,5", n));
     EXPECT_EQ(n, 1.5);
-    EXPECT_FALSE(fake::QtLocale("en_US").parseNumber("abc", n));
+    EXPECT_FALSE(qt::NamedLocale("en_US").parseNumber("abc", n));
 }
 
 TEST(QtLocale, FormatsLoseMarkersSecondsAndTheTwelveHourClock) {
@@ -128,7 +130,7 @@ TEST(SystemShell, TargetsAreNeverReadAsOptions) {
 }
 
 TEST(Fakes, BehaveAsTheirServicesDo) {
-    fake::FakeClock clock(Date::fromParts(2026, 12, 20, 23, 59, 59));
+    SettableClock clock(Date::fromParts(2026, 12, 20, 23, 59, 59));
     EXPECT_EQ(clock.utcNow(), clock.utcNow()) << "never ticks by itself";
     clock.advanceSeconds(1);
     EXPECT_EQ(clock.utcNow().parts().day, 21);

@@ -10,6 +10,8 @@
 using qor::automation::Date;
 using qor::automation::Error;
 namespace fake = qor::platform::fake;
+namespace qt = qor::platform::qt;
+using qor::platform::SettableClock;
 namespace qorDates = qor::system::qorDates;
 using qor::platform::ScopedServices;
 using qor::platform::Services;
@@ -27,7 +29,7 @@ Services withZone(qor::platform::TimeZone& zone) {
 }  // namespace
 
 TEST(qorDates, NowIsTruncatedToTheWholeSecond) {
-    fake::FakeClock clock;
+    SettableClock clock;
     Services s;
     s.clock = &clock;
     fake::FixedTimeZone tokyoLike(9 * 3600);
@@ -51,8 +53,8 @@ TEST(qorDates, NowIsTruncatedToTheWholeSecond) {
 }
 
 TEST(qorDates, LocalTimeFollowsTheZoneDatabaseAtTheHourOfTheChange) {
-    fake::QtTimeZone london("Europe/London");
-    fake::QtTimeZone sydney("Australia/Sydney");
+    qt::NamedTimeZone london("Europe/London");
+    qt::NamedTimeZone sydney("Australia/Sydney");
     struct Case {
         const char* what;
         qor::platform::TimeZone& zone;
@@ -84,8 +86,8 @@ TEST(qorDates, LocalTimeFollowsTheZoneDatabaseAtTheHourOfTheChange) {
 }
 
 TEST(qorDates, ZonesWithoutDaylightTimeLeaveTheFlagAlone) {
-    fake::QtTimeZone tokyo("Asia/Tokyo");  // daylight time only in its history
-    fake::QtTimeZone gmtPlus3("Etc/GMT-3");
+    qt::NamedTimeZone tokyo("Asia/Tokyo");  // daylight time only in its history
+    qt::NamedTimeZone gmtPlus3("Etc/GMT-3");
     fake::FixedTimeZone minus530(-(5 * 3600 + 1800));
     struct Case {
         qor::platform::TimeZone& zone;
@@ -108,7 +110,7 @@ TEST(qorDates, ZonesWithoutDaylightTimeLeaveTheFlagAlone) {
 }
 
 TEST(qorDates, TheNoFixtureDateIsReturnedUnchanged) {
-    fake::QtTimeZone sydney("Australia/Sydney");
+    qt::NamedTimeZone sydney("Australia/Sydney");
     ScopedServices scope(withZone(sydney));
     const Date noFixture = qorDates::dateFromParts(31, 12, 9999);
     for (bool before : {false, true}) {
@@ -132,14 +134,14 @@ TEST(qorDates, TextsUseTheUsersFormats) {
     const Date d = at(2026, 3, 9, 19, 45, 40);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
-        fake::QtLocale locale(c.locale);
+        qt::NamedLocale locale(c.locale);
         Services s;
         s.locale = &locale;
         ScopedServices scope(s);
         EXPECT_EQ(qorDates::formatDateLocal(d), c.date);
         EXPECT_EQ(qorDates::formatTime24(d), c.time) << "no seconds";
     }
-    fake::QtLocale gb("en_GB");
+    qt::NamedLocale gb("en_GB");
     Services s;
     s.locale = &gb;
     ScopedServices scope(s);

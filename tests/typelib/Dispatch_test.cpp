@@ -7,7 +7,7 @@
 
 #include "Faults.h"
 #include "automation/Error.h"
-#include "controls/clock/ClockFixture.h"
+#include "controls/clock/CountdownFixture.h"
 #include "controls/fixturelist/FixtureListHarness.h"
 #include "controls/selector/SelectorFiles.h"
 #include "platform/fake/MemoryRegistry.h"
@@ -198,7 +198,7 @@ TEST_F(MainDispatchTest, IFixtureRowsReadsAndWrites) {
     call(m, d::main::iFixtureRows, {Variant("2")}, invoke::kPropertyPut);
     EXPECT_EQ(call(m, d::main::iFixtureRows, {}, invoke::kMethod | invoke::kPropertyGet),
               Value(Variant(std::int16_t{2})));
-    EXPECT_EQ(mainOf(*m)->iFixtureRows(), 2);
+    EXPECT_EQ(fixtureListOf(*m)->iFixtureRows(), 2);
 }
 
 TEST_F(MainDispatchTest, SinksConnectOnlyToTheObjectsOwnEventInterface) {
@@ -272,7 +272,7 @@ TEST_F(DispatchTest, SelectorReportsTheDefaultSelectionWithItsEightArguments) {
 
 TEST_F(DispatchTest, ClockRunsHeadlessOnItsOwnTimer) {
     ObjectPtr c = create("clock");
-    controls::clock* logic = clockOf(*c);
+    controls::Countdown* logic = countdownOf(*c);
     ASSERT_NE(logic, nullptr);
     EXPECT_FALSE(logic->timerEnabled());
     // Without its files the clock reports its own error to the host.
@@ -280,10 +280,10 @@ TEST_F(DispatchTest, ClockRunsHeadlessOnItsOwnTimer) {
         call(c, d::clock::start, {Variant(dir.path())});
         FAIL() << "expected an error";
     } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), controls::clock::kErrDatabase);
-        EXPECT_EQ(e.source(), controls::clock::kSourceStart);
+        EXPECT_EQ(e.number(), controls::Countdown::kErrDatabase);
+        EXPECT_EQ(e.source(), controls::Countdown::kSourceStart);
     }
-    EXPECT_EQ(mainOf(*c), nullptr);
+    EXPECT_EQ(fixtureListOf(*c), nullptr);
     EXPECT_EQ(createObject(library().libid), nullptr);
 }
 
@@ -295,7 +295,7 @@ namespace {
 
 // The clock's event through its event interface: member 1 with the two texts,
 // once for start's first choice and once for each getDate after it.
-class ClockDispatchTest : public test::ClockFixture {};
+class ClockDispatchTest : public test::CountdownFixture {};
 
 TEST_F(ClockDispatchTest, FixtureInfoReachesTheSinkWithItsTwoTexts) {
     ObjectPtr c = create("clock");

@@ -60,7 +60,7 @@ private:
         } catch (const automation::Error& e) {
             database::qorapp::reportUnexpectedError(e, "itemChosen");
         } catch (const std::exception& e) {  // 51: "Internal error"
-            database::qorapp::reportUnexpectedError(automation::Error(51, e.what(), selector::kErrorSource),
+            database::qorapp::reportUnexpectedError(automation::Error(51, e.what(), SelectorControl::kErrorSource),
                                                     "itemChosen");
         }
     }
@@ -74,7 +74,7 @@ SelectorView::SelectorView(QWidget* parent)
     : QWidget(parent),
       list_(companion::createScrollbox()),
       guarded_(std::make_unique<GuardedList>(*list_)),
-      control_(std::make_unique<selector>(*guarded_)) {
+      control_(std::make_unique<SelectorControl>(*guarded_)) {
     if (QWidget* widget = companion::scrollboxWidget(*list_)) {
         widget->setParent(this);
         widget->show();

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "companion/Scrollbox.h"
-#include "controls/selector/selector.h"
+#include "controls/selector/SelectorControl.h"
 
 namespace qor::controls {
 
@@ -16,7 +16,7 @@ public:
     explicit SelectorView(QWidget* parent = nullptr);
     ~SelectorView() override;
 
-    selector& control() { return *control_; }
+    SelectorControl& control() { return *control_; }
     // The list the control drives (from companion::createScrollbox()).
     companion::Scrollbox& list() { return *list_; }
 
@@ -32,7 +32,7 @@ private:
     // the list goes.
     std::unique_ptr<companion::Scrollbox> list_;
     std::unique_ptr<GuardedList> guarded_;
-    std::unique_ptr<selector> control_;
+    std::unique_ptr<SelectorControl> control_;
 };
 
 }  // namespace qor::controls

@@ -98,9 +98,9 @@ protected:
         FAIL() << "no selector item " << text;
     }
 
-    platform::fake::FakeClock clock_{Date::fromParts(2026, 12, 20, 12, 0, 0)};
-    platform::fake::QtTimeZone zone_{"Europe/London"};
-    platform::fake::QtLocale locale_{"en_GB"};
+    platform::SettableClock clock_{Date::fromParts(2026, 12, 20, 12, 0, 0)};
+    platform::qt::NamedTimeZone zone_{"Europe/London"};
+    platform::qt::NamedLocale locale_{"en_GB"};
     platform::fake::MemoryRegistry registry_;
     platform::fake::RecordingMessageBoxes boxes_;
     platform::fake::RecordingShell shell_;

@@ -18,9 +18,9 @@
 #include "automation/Date.h"
 #include "companion/fake/RecordingScrollbox.h"
 #include "companion/fake/RecordingSound.h"
-#include "controls/clock/clock.h"
-#include "controls/fixturelist/main.h"
-#include "controls/selector/selector.h"
+#include "controls/clock/Countdown.h"
+#include "controls/fixturelist/FixtureList.h"
+#include "controls/selector/SelectorControl.h"
 #include "database/QORDatabase.h"
 #include "database/qorapp.h"
 #include "platform/RealBackends.h"
@@ -40,9 +40,9 @@ const std::string kMarker = "\xC2\xB6";
 
 // Noon UTC on the sample's day, London's zone and formats, everything else in memory.
 struct Services {
-    platform::fake::FakeClock clock{Date::fromParts(2026, 12, 20, 12, 0, 0)};
-    platform::fake::QtTimeZone zone{"Europe/London"};
-    platform::fake::QtLocale locale{"en_GB"};
+    platform::SettableClock clock{Date::fromParts(2026, 12, 20, 12, 0, 0)};
+    platform::qt::NamedTimeZone zone{"Europe/London"};
+    platform::qt::NamedLocale locale{"en_GB"};
     platform::fake::MemoryRegistry registry;
     platform::fake::RecordingMessageBoxes boxes;
     platform::fake::RecordingShell shell;
@@ -217,8 +217,8 @@ TEST_F(SampleFolder, KickOffsAreLondonTimesInUtcAcrossTheClockChange) {
 
 TEST_F(SampleFolder, SelectorListsItsRowsAndItsDefaultFillsTheFixtureList) {
     companion::fake::RecordingScrollbox list;
-    controls::selector picker(list);
-    controls::main fixtureList;
+    controls::SelectorControl picker(list);
+    controls::FixtureList fixtureList;
     int rows = 0, fixtureRows = 0;
     std::string firstDate;
     fixtureList.fixtureInfo.connect([&](std::int16_t& row, std::string& date, std::string&, std::string& home,
@@ -265,7 +265,7 @@ TEST_F(SampleFolder, SelectorListsItsRowsAndItsDefaultFillsTheFixtureList) {
 }
 
 TEST_F(SampleFolder, ClockCountsDownToTheTeamsNextFixture) {
-    controls::clock countdown;
+    controls::Countdown countdown;
     std::string d1, d2;
     countdown.fixtureInfo.connect([&](std::string& a, std::string& b) {
         d1 = a;
@@ -276,7 +276,7 @@ TEST_F(SampleFolder, ClockCountsDownToTheTeamsNextFixture) {
     EXPECT_EQ(d1, "Arsenal FC v Liverpool FC");
     EXPECT_EQ(d2, "Kick-off 24/12/2026 at 20:00 (home)");
     EXPECT_EQ(countdown.cellName(0) + countdown.cellName(1), "dn_0.QORdn_4.QOR");
-    EXPECT_EQ(countdown.imageCount(), controls::clock::kImageCount);
+    EXPECT_EQ(countdown.imageCount(), controls::Countdown::kImageCount);
 
     // The user's own dates come in once their switch row says so.
     services_.clock.set(Date::fromParts(2026, 12, 29, 12, 0));

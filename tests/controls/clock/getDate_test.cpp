@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "automation/Error.h"
-#include "ClockFixture.h"
+#include "CountdownFixture.h"
 #include "system/qorDates.h"
 
 namespace qor::test {
 namespace {
 
-using controls::clock;
+using controls::Countdown;
 
-class GetDate : public ClockFixture {
+class GetDate : public CountdownFixture {
 protected:
     std::string expectedDate(Date local) { return system::qorDates::formatDateLocal(local); }
     std::string expectedTime(Date local) { return system::qorDates::formatTime24(local); }
@@ -18,7 +18,7 @@ protected:
 
 TEST_F(GetDate, NoNextFixtureGivesTheNoFixtureDateAndTheNoneTextsUnfilled) {
     writeFixtures({{.gmtdate = utcNow().addSeconds(-1)}});
-    clock c;
+    Countdown c;
     c.start(appPath());
     listen(c);
     const bool timerBefore = c.timerEnabled();
@@ -37,7 +37,7 @@ TEST_F(GetDate, TakesTheFirstRowNotBeforeNowAndSkipsEarlierOnesInTheWindow) {
         {.gmtdate = utcNow(), .description1 = "'now %2'"},
         {.gmtdate = utcNow().addHours(1), .description1 = "'later'"},
     });
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
 
@@ -52,7 +52,7 @@ TEST_F(GetDate, FillsDateTimeAndVenueOnlyAtTheirFirstMarker) {
                     .home = "-1",
                     .description1 = "'%1 at %2%3 (%1)'",
                     .description2 = "'no markers'"}});
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
 
@@ -76,7 +76,7 @@ TEST_P(Venue, ChoosesTheTextHomeFirstNullAsFalse) {
     const VenueCase& v = GetParam();
     writeData(v.neutralText);
     writeFixtures({{.gmtdate = utcNow().addHours(2), .home = v.home, .away = v.away, .description1 = "'[%3]'"}});
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
@@ -110,7 +110,7 @@ TEST_P(Marker, SelectsTheQueryWithUserDatesOnlyWhenExactlyEnabled) {
     writeFixtures({{.gmtdate = utcNow().addHours(1), .description1 = "'user'", .userDate = true},
                    {.gmtdate = utcNow().addHours(2), .description1 = "'team'"}},
                   m.marker);
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(GetDate, PassesTheTeamAndLocalNowMinusTwoDays) {
         {.gmtdate = utcNow().addHours(1), .description1 = "'other team'", .teamid = kTeam + 1},
         {.gmtdate = utcNow().addHours(2), .description1 = "'in'", .validfrom = from.addSeconds(-0.5)},
     });
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(GetDate, PassesTheTeamAndLocalNowMinusTwoDays) {
 // What a Null description stands for is ours to say: no text.
 TEST_F(GetDate, NullDescriptionIsReportedAsEmptyText) {
     writeFixtures({{.gmtdate = utcNow().addHours(1), .description1 = "NULL", .description2 = "'%3'"}});
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
@@ -164,7 +164,7 @@ TEST_F(GetDate, AnUnreadableSwitchIsReportedAndCountsAsOff) {
         db->execute("DROP TABLE UserDates");
         db->close();
     }
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
@@ -180,16 +180,16 @@ TEST_F(GetDate, ANullStartNeverQualifies) {
         db->execute("INSERT INTO fixtures VALUES (NULL, 7, -1, 0, 'null start', 'x', 0, 0)");
         db->close();
     }
-    clock c;
+    Countdown c;
     listen(c);
     c.start(appPath());
-    EXPECT_EQ(c.dtTarget(), clock::noFixtureDate());
+    EXPECT_EQ(c.dtTarget(), Countdown::noFixtureDate());
 }
 
 TEST_F(GetDate, AFixtureFoundLaterReplacesTheNoFixtureDate) {
-    clock c;
+    Countdown c;
     c.start(appPath());
-    ASSERT_EQ(c.dtTarget(), clock::noFixtureDate());
+    ASSERT_EQ(c.dtTarget(), Countdown::noFixtureDate());
 
     writeFixtures({{.gmtdate = utcNow().addDays(1)}});
     EXPECT_TRUE(c.getDate());
@@ -198,7 +198,7 @@ TEST_F(GetDate, AFixtureFoundLaterReplacesTheNoFixtureDate) {
 
 TEST_F(GetDate, EachCallOpensOneSessionAndLeavesNothingOpen) {
     writeFixtures({{.gmtdate = utcNow().addDays(1)}});
-    clock c;
+    Countdown c;
     c.start(appPath());
     const auto opens = database::engine::openCount();
     EXPECT_TRUE(c.getDate());
@@ -210,7 +210,7 @@ TEST_F(GetDate, EachCallOpensOneSessionAndLeavesNothingOpen) {
 
 TEST_F(GetDate, UnopenableFileFailsWithTheClocksErrorAndKeepsTheTarget) {
     writeFixtures({{.gmtdate = utcNow().addDays(1)}});
-    clock c;
+    Countdown c;
     c.start(appPath());
     listen(c);
     const Date before = c.dtTarget();
@@ -232,7 +232,7 @@ TEST_F(GetDate, UnopenableFileFailsWithTheClocksErrorAndKeepsTheTarget) {
 }
 
 TEST_F(GetDate, AMissingStoredQueryPassesTheEnginesError) {
-    clock c;
+    Countdown c;
     c.start(appPath());
     std::filesystem::remove(dir_.file("fixtures.qor"));
     writeDatabase(dir_.file("fixtures.qor"), fixtureStatements({}, "'Enabled'"), {countdownQueries()[0]});
@@ -247,7 +247,7 @@ TEST_F(GetDate, AMissingStoredQueryPassesTheEnginesError) {
 // The target is taken before the venue is read: a row that fails there has
 // already moved the countdown to its start, but reports nothing.
 TEST_F(GetDate, ARowWithoutAVenueFieldFailsAfterTheTargetMoved) {
-    clock c;
+    Countdown c;
     c.start(appPath());
     listen(c);
     const Date start = utcNow().addHours(6);

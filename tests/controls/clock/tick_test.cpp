@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "automation/Error.h"
-#include "ClockFixture.h"
+#include "CountdownFixture.h"
 #include "database/engine/Engine.h"
 
 namespace qor::test {
 namespace {
 
-using controls::clock;
+using controls::Countdown;
 using database::engine::openCount;
 
 // A timer that only records what the control asks of it.
@@ -28,16 +28,16 @@ private:
     int changes_ = 0;
 };
 
-class Tick : public ClockFixture {
+class Tick : public CountdownFixture {
 protected:
     // Started on a far fixture, so that start's own choice does not interfere.
-    void startFar(clock& c) {
+    void startFar(Countdown& c) {
         writeFixtures({{.gmtdate = utcNow().addDays(200)}});
         c.attachTimer(&timer_);
         c.start(appPath());
     }
     // One second passes and the timer fires.
-    void second(clock& c) {
+    void second(Countdown& c) {
         clock_.advanceSeconds(1);
         c.tick();
     }
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(Tick, StartLoadsTwelvePicturesSetsTheFixedCellsAndRuns) {
-    clock c;
+    Countdown c;
     listen(c);
     c.attachTimer(&timer_);
     writeFixtures({{.gmtdate = utcNow().addDays(1).addHours(23)}});
@@ -72,7 +72,7 @@ TEST_F(Tick, PicturesAreFoundWhateverTheLetterCaseOfTheirFiles) {
         const auto upper = dir_.file("data3/numbers/d" + n + ".QOR");
         std::filesystem::rename(upper, dir_.file("data3/numbers/d" + n + ".qor"));
     }
-    clock c;
+    Countdown c;
     c.start(appPath());
     EXPECT_EQ(c.imageCount(), 12);
 }
@@ -86,7 +86,7 @@ struct RemainingCase {
 class Remaining : public Tick, public ::testing::WithParamInterface<RemainingCase> {};
 
 TEST_P(Remaining, ShowsDaysHoursMinutesSeconds) {
-    clock c;
+    Countdown c;
     startFar(c);
     c.setDtTarget(localNow().addSeconds(GetParam().seconds));
     c.tick();
@@ -109,17 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tick, NoFixtureShowsNinetyNineAndKeepsRunning) {
-    clock c;
+    Countdown c;
     c.attachTimer(&timer_);
     c.start(appPath());
-    EXPECT_EQ(c.dtTarget(), clock::noFixtureDate());
+    EXPECT_EQ(c.dtTarget(), Countdown::noFixtureDate());
     EXPECT_EQ(shown(c), "99__99:99:99 ");
     EXPECT_TRUE(timer_.isEnabled());
 }
 
 TEST_F(Tick, CountsDownOneSecondPerTickIntoThePassedTarget) {
     writeFixtures({{.gmtdate = utcNow().addSeconds(2)}});
-    clock c;
+    Countdown c;
     c.start(appPath());
     EXPECT_EQ(shown(c), "00__00:00:02 ");
     second(c);
@@ -133,7 +133,7 @@ TEST_F(Tick, CountsDownOneSecondPerTickIntoThePassedTarget) {
 
 // Ticks between refreshes cost no database: only every 600th chooses afresh.
 TEST_F(Tick, RefreshesEverySixHundredTicksAndTouchesNoDatabaseBetween) {
-    clock c;
+    Countdown c;
     listen(c);
     startFar(c);
     ASSERT_EQ(c.iTicks(), 1);
@@ -166,7 +166,7 @@ class Passed : public Tick, public ::testing::WithParamInterface<PassedCase> {};
 // The limit comes from reading the negative span as a date value; these are the
 // points where that must agree with "more than two hours, less than a day".
 TEST_P(Passed, RefreshesOnlyStrictlyBetweenTwoHoursAndOneDay) {
-    clock c;
+    Countdown c;
     startFar(c);
     writeFixtures({});
     c.setDtTarget(localNow().addSeconds(-GetParam().secondsAgo));
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Passed,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tick, APassedTargetWithANextFixtureMovesOnFromTheNextTick) {
-    clock c;
+    Countdown c;
     startFar(c);
     const std::string before = shown(c);
     writeFixtures({{.gmtdate = utcNow().addHours(5)}});
@@ -207,7 +207,7 @@ TEST_F(Tick, APassedTargetWithANextFixtureMovesOnFromTheNextTick) {
 }
 
 TEST_F(Tick, AStoppedClockRestartsWhenAHostGetDateFindsAFixture) {
-    clock c;
+    Countdown c;
     startFar(c);
     writeFixtures({});
     c.setDtTarget(localNow().addSeconds(-3 * 3600));
@@ -224,7 +224,7 @@ TEST_F(Tick, AStoppedClockRestartsWhenAHostGetDateFindsAFixture) {
 // A refresh that fails inside a tick stays inside it: zeros until a refresh
 // succeeds, the timer still running so that the next 600th tick tries again.
 TEST_F(Tick, AFailedRefreshIsContainedAndRetriedAtTheNextSixHundredth) {
-    clock c;
+    Countdown c;
     startFar(c);
     std::filesystem::rename(dir_.file("fixtures.qor"), dir_.file("fixtures.bak"));
     for (int i = 0; i < 599; ++i) second(c);
@@ -248,7 +248,7 @@ TEST_F(Tick, AFailedRefreshIsContainedAndRetriedAtTheNextSixHundredth) {
 }
 
 TEST_F(Tick, AThrowingHostHandlerDoesNotEscapeTheTick) {
-    clock c;
+    Countdown c;
     startFar(c);
     c.fixtureInfo.connect([](std::string&, std::string&) { throw std::runtime_error("host failed"); });
     for (int i = 0; i < 599; ++i) EXPECT_NO_THROW(second(c));
@@ -260,7 +260,7 @@ TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
     std::filesystem::remove(dir_.file("data.qor"));
     const std::string failure = database::QORDatabase().start(appPath(), "data.qor");
     ASSERT_FALSE(failure.empty());
-    clock c;
+    Countdown c;
     c.attachTimer(&timer_);
     try {
         c.start(appPath());
@@ -276,7 +276,7 @@ TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
 
 TEST_F(Tick, AMissingPictureFailsStartWithTheLoadersErrorAndChangesNothing) {
     std::filesystem::remove(dir_.file("data3/numbers/dn_col.QOR"));
-    clock c;
+    Countdown c;
     listen(c);
     c.attachTimer(&timer_);
     try {
@@ -293,7 +293,7 @@ TEST_F(Tick, AMissingPictureFailsStartWithTheLoadersErrorAndChangesNothing) {
 
 TEST_F(Tick, AGetDateFailureInStartReachesTheHostWithTheTimerOff) {
     std::filesystem::remove(dir_.file("fixtures.qor"));
-    clock c;
+    Countdown c;
     c.attachTimer(&timer_);
     try {
         c.start(appPath());
@@ -305,7 +305,7 @@ TEST_F(Tick, AGetDateFailureInStartReachesTheHostWithTheTimerOff) {
 }
 
 TEST_F(Tick, ASecondStartPutsTheNewestPicturesFirstAndRereadsTheTexts) {
-    clock c;
+    Countdown c;
     listen(c);
     startFar(c);
     const auto firstOne = c.image(1);
@@ -325,7 +325,7 @@ TEST_F(Tick, ASecondStartPutsTheNewestPicturesFirstAndRereadsTheTexts) {
 }
 
 TEST_F(Tick, BeforeStartATickShowsNothingAndDoesNotThrow) {
-    clock c;
+    Countdown c;
     EXPECT_NO_THROW(c.tick());
     EXPECT_EQ(shown(c), "             ");
     EXPECT_FALSE(c.timerEnabled());

@@ -14,7 +14,7 @@
 
 #include "automation/Date.h"
 #include "automation/Error.h"
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 #include "support/TestDatabases.h"
 #include "windows/Dialogs.h"
 #include "windows/MessageTrap.h"
@@ -115,7 +115,7 @@ struct Row {
 
 class RowRecorder {
 public:
-    explicit RowRecorder(controls::main& m) {
+    explicit RowRecorder(controls::FixtureList& m) {
         m.fixtureInfo.connect([this](std::int16_t& r, std::string& a, std::string& b, std::string& c,
                                      std::string& d, std::string& e, std::string& f, std::string& g) {
             rows_.push_back({r, a, b, c, d, e, f, g});

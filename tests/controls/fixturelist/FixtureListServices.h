@@ -11,9 +11,9 @@
 namespace qor::test::fixturelist {
 
 struct TestServices {
-    platform::fake::FakeClock clock{automation::Date::fromParts(2026, 12, 20, 12, 0, 0)};
+    platform::SettableClock clock{automation::Date::fromParts(2026, 12, 20, 12, 0, 0)};
     platform::fake::FixedTimeZone zone{3600};
-    platform::fake::QtLocale locale{"en_US"};
+    platform::qt::NamedLocale locale{"en_US"};
     platform::fake::RecordingMessageBoxes boxes;
     platform::fake::MemoryRegistry registry;
     platform::fake::RecordingShell shell;

@@ -3,7 +3,7 @@
 
 #include "FixtureListHarness.h"
 #include "FixtureListServices.h"
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 #include "support/TempDir.h"
 #include "windows/trap/TrapTestSupport.h"
 
@@ -27,7 +27,7 @@ protected:
     TempDir dir;
     TestServices services;
     RecordingDialogs dialogs;
-    controls::main m;
+    controls::FixtureList m;
     RowRecorder rows{m};
 };
 

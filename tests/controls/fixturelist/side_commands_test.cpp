@@ -5,13 +5,13 @@
 
 #include "FixtureListHarness.h"
 #include "FixtureListServices.h"
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 #include "support/TempDir.h"
 
 namespace qor::test::fixturelist {
 namespace {
 
-using controls::main;
+using controls::FixtureList;
 
 class SideCommandsTest : public ::testing::Test {
 protected:
@@ -33,7 +33,7 @@ protected:
     TestServices services;
     ScopedRecordingTraps traps;
     RecordingDialogs dialogs;
-    main m;
+    FixtureList m;
     RowRecorder rows{m};
 };
 
@@ -94,7 +94,7 @@ TEST_F(SideCommandsTest, NoticeBoxThatCannotOpenIsReportedAndSkipsTheRefresh) {
 TEST_F(SideCommandsTest, MissingNoticeTextIsReportedAndTheBoxShowsEmptyText) {
     std::filesystem::remove(dir.file("data.qor"));
     writeData(dir.file("data.qor"), {{"registrypath", "x"}, {"teamid", "7"}}, {});
-    main other;
+    FixtureList other;
     other.start(dir.path());
     other.messageTrap()->deliver(0, std::string("UPDATED"));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(SideCommandsTest, UpdateWwwWithoutAnAddressStillPlaysTheSoundFirst) {
     ProbeSound::boxes = &services.boxes;
     ProbeSound::boxesAtPlay.clear();
     companion::setSoundFactory(&ProbeSound::make);
-    main probe;
+    FixtureList probe;
     companion::setSoundFactory(nullptr);
     probe.start(dir.path());
 

@@ -1,5 +1,5 @@
 // The Qt face of the countdown: size, background, cell placement, the timer.
-#include "controls/clock/ClockView.h"
+#include "controls/clock/CountdownView.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,18 @@
 #include <QResizeEvent>
 #include <memory>
 
-#include "ClockFixture.h"
+#include "CountdownFixture.h"
 #include "platform/RealBackends.h"
 
 namespace qor::test {
 namespace {
 
-using controls::clock;
-using controls::ClockView;
+using controls::Countdown;
+using controls::CountdownView;
 
 // Real picture files, each digit a colour of its own, so that a pixel tells
 // which picture a cell shows.
-class View : public ClockFixture {
+class View : public CountdownFixture {
 protected:
     void SetUp() override {
         for (std::size_t i = 0; i < pictureNames().size(); ++i) {
@@ -36,8 +36,8 @@ protected:
 };
 
 TEST_F(View, KeepsItsSizeWhateverTheHostAsks) {
-    clock c;
-    ClockView view(c);
+    Countdown c;
+    CountdownView view(c);
     EXPECT_EQ(view.size(), QSize(168, 19));
     for (const QSize asked : {QSize(400, 50), QSize(10, 10), QSize(168, 100)}) {
         view.resize(asked);
@@ -49,8 +49,8 @@ TEST_F(View, KeepsItsSizeWhateverTheHostAsks) {
 
 TEST_F(View, DrawsEachCellAtFourteenTimesItsIndexOnBlack) {
     writeFixtures({{.gmtdate = utcNow().addDays(12).addHours(3).addMinutes(4).addSeconds(5)}});
-    clock c;
-    ClockView view(c);
+    Countdown c;
+    CountdownView view(c);
     c.start(appPath());
     ASSERT_EQ(shown(c), "12__03:04:05 ");
 
@@ -66,20 +66,20 @@ TEST_F(View, DrawsEachCellAtFourteenTimesItsIndexOnBlack) {
         EXPECT_EQ(face.pixelColor(14 * i, 9), colourOf(position)) << "cell " << i;
         EXPECT_EQ(face.pixelColor(14 * i + 13, 18), colourOf(position)) << "cell " << i;
     }
-    EXPECT_EQ(ClockView::cellOrigin(12), QPoint(168, 0));
+    EXPECT_EQ(CountdownView::cellOrigin(12), QPoint(168, 0));
 }
 
 TEST_F(View, EmptyCellsShowTheBlackBackground) {
-    clock c;
-    ClockView view(c);
+    Countdown c;
+    CountdownView view(c);
     const QImage face = view.grab().toImage();
     EXPECT_EQ(face.pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(face.pixelColor(167, 18), QColor(Qt::black));
 }
 
 TEST_F(View, RunsAOneSecondTimerFromStartAndStopsWhenTheControlDoes) {
-    clock c;
-    ClockView view(c);
+    Countdown c;
+    CountdownView view(c);
     EXPECT_FALSE(view.tickTimer().isEnabled());
     c.start(appPath());
     EXPECT_TRUE(view.tickTimer().isEnabled());

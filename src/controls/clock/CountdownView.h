@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cstddef>
 
-#include "controls/clock/clock.h"
+#include "controls/clock/Countdown.h"
 
 namespace qor::controls {
 
@@ -13,7 +13,7 @@ namespace qor::controls {
 // the widget so that enabling the timer never touches QWidget::setEnabled.
 class QtTickTimer : public Timer {
 public:
-    explicit QtTickTimer(clock& logic);
+    explicit QtTickTimer(Countdown& logic);
     void setEnabled(bool enabled) override;
     bool isEnabled() const override;
     const QTimer& qtimer() const { return timer_; }
@@ -22,12 +22,12 @@ private:
     QTimer timer_;
 };
 
-class ClockView : public QWidget {
+class CountdownView : public QWidget {
     Q_OBJECT
 public:
     // Shows logic, which must outlive the view, and gives it its timer.
-    explicit ClockView(clock& logic, QWidget* parent = nullptr);
-    ~ClockView() override;
+    explicit CountdownView(Countdown& logic, QWidget* parent = nullptr);
+    ~CountdownView() override;
 
     const QtTickTimer& tickTimer() const { return timer_; }
 
@@ -42,7 +42,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    clock& logic_;
+    Countdown& logic_;
     QtTickTimer timer_;
     std::size_t sinkId_ = 0;
 };

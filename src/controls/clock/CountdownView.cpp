@@ -1,4 +1,4 @@
-#include "controls/clock/ClockView.h"
+#include "controls/clock/CountdownView.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,8 +9,8 @@
 
 namespace qor::controls {
 
-QtTickTimer::QtTickTimer(clock& logic) {
-    timer_.setInterval(clock::kIntervalMs);
+QtTickTimer::QtTickTimer(Countdown& logic) {
+    timer_.setInterval(Countdown::kIntervalMs);
     QObject::connect(&timer_, &QTimer::timeout, [&logic] { logic.tick(); });
 }
 
@@ -25,9 +25,9 @@ void QtTickTimer::setEnabled(bool enabled) {
 
 bool QtTickTimer::isEnabled() const { return timer_.isActive(); }
 
-ClockView::ClockView(clock& logic, QWidget* parent) : QWidget(parent), logic_(logic), timer_(logic) {
+CountdownView::CountdownView(Countdown& logic, QWidget* parent) : QWidget(parent), logic_(logic), timer_(logic) {
     // The strip keeps its size whatever the host lays out or asks for.
-    setFixedSize(clock::kWidth, clock::kHeight);
+    setFixedSize(Countdown::kWidth, Countdown::kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -38,29 +38,29 @@ ClockView::ClockView(clock& logic, QWidget* parent) : QWidget(parent), logic_(lo
     logic_.attachTimer(&timer_);
 }
 
-ClockView::~ClockView() {
+CountdownView::~CountdownView() {
     logic_.attachTimer(nullptr);
     logic_.cellsChanged.disconnect(sinkId_);
 }
 
-QSize ClockView::sizeHint() const { return {clock::kWidth, clock::kHeight}; }
-QSize ClockView::minimumSizeHint() const { return sizeHint(); }
+QSize CountdownView::sizeHint() const { return {Countdown::kWidth, Countdown::kHeight}; }
+QSize CountdownView::minimumSizeHint() const { return sizeHint(); }
 
-QPoint ClockView::cellOrigin(int index) { return {clock::kCellPitch * index, 0}; }
+QPoint CountdownView::cellOrigin(int index) { return {Countdown::kCellPitch * index, 0}; }
 
-void ClockView::paintEvent(QPaintEvent*) {
+void CountdownView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     // Cell 12 lies just past the right edge; it is drawn like the rest and clipped.
-    for (int i = 0; i < clock::kCellCount; ++i) {
+    for (int i = 0; i < Countdown::kCellCount; ++i) {
         const auto picture = logic_.cell(i);
         if (picture) painter.drawImage(cellOrigin(i), platform::imageOf(*picture));
     }
 }
 
-void ClockView::resizeEvent(QResizeEvent* event) {
+void CountdownView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (event->size() != QSize(clock::kWidth, clock::kHeight)) resize(clock::kWidth, clock::kHeight);
+    if (event->size() != QSize(Countdown::kWidth, Countdown::kHeight)) resize(Countdown::kWidth, Countdown::kHeight);
 }
 
 }  // namespace qor::controls

@@ -1,4 +1,4 @@
-#include "controls/selector/selector.h"
+#include "controls/selector/SelectorControl.h"
 
 #include <limits>
 
@@ -51,7 +51,7 @@ Variant required(const database::engine::Recordset& rs, const char* field) {
         throw Error(automation::errc::InvalidUseOfNull,
                     std::string(Error::standardDescription(automation::errc::InvalidUseOfNull)) + " (fixtureselector." +
                         field + ")",
-                    selector::kErrorSource);
+                    SelectorControl::kErrorSource);
     }
     return value;
 }
@@ -62,11 +62,11 @@ automation::Date dateOrDefault(const Variant& value) {
 
 }  // namespace
 
-selector::selector(companion::Scrollbox& list) : list_(list) {
+SelectorControl::SelectorControl(companion::Scrollbox& list) : list_(list) {
     listSink_ = list_.itemChosen.connect([this](std::string& key) { itemChosen(key); });
 }
 
-selector::~selector() {
+SelectorControl::~SelectorControl() {
     list_.itemChosen.disconnect(listSink_);
     try {
         if (rsSelections_) rsSelections_->close();
@@ -78,7 +78,7 @@ selector::~selector() {
     }
 }
 
-automation::Variant selector::start(const std::string& pApppath) {
+automation::Variant SelectorControl::start(const std::string& pApppath) {
     // The recordset of an earlier start belongs to the session closed next; it
     // is let go first so that a start failing below leaves no stale rows to
     // search.
@@ -119,15 +119,15 @@ automation::Variant selector::start(const std::string& pApppath) {
     return {};
 }
 
-void selector::resize(int width, int height) { list_.place(0, 0, width, height); }
+void SelectorControl::resize(int width, int height) { list_.place(0, 0, width, height); }
 
-std::string selector::displayText() const {
+std::string SelectorControl::displayText() const {
     const std::string description1 = required(*rsSelections_, "description1").toText();
     return database::qorapp::replaceFirst(database::qorapp::expandStringMarker(*dbData_, description1), "%t",
                                           sTeamName_);
 }
 
-void selector::itemChosen(const std::string& key) {
+void SelectorControl::itemChosen(const std::string& key) {
     // Nothing can be chosen before a start has filled the list.
     if (!rsSelections_) return;
     std::int32_t orderid = 0;

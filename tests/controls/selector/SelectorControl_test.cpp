@@ -1,6 +1,6 @@
 // The selector against real database files and a recording scroll list: the
 // list it fills, the default it marks and the event a chosen item raises.
-#include "controls/selector/selector.h"
+#include "controls/selector/SelectorControl.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     }
 
     RecordingScrollbox list_;
-    selector control_{list_};
+    SelectorControl control_{list_};
     std::vector<Selection> chosen_;
 };
 
@@ -242,7 +242,7 @@ TEST_F(SelectorTest, NullRequiredFieldIsAnErrorNamingIt) {
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), automation::errc::InvalidUseOfNull);
             EXPECT_NE(e.description().find(expected), std::string::npos) << e.description();
-            EXPECT_EQ(e.source(), selector::kErrorSource);
+            EXPECT_EQ(e.source(), SelectorControl::kErrorSource);
         }
         EXPECT_TRUE(chosen_.empty());
         if (!c.fineRowListed) {
@@ -281,7 +281,7 @@ TEST(SelectorLifetime, DestroyedControlNoLongerListens) {
     RecordingScrollbox list;
     int raised = 0;
     {
-        selector control(list);
+        SelectorControl control(list);
         control.evSelectFixtures.connect([&](auto&...) { ++raised; });
     }
     list.choose("1");

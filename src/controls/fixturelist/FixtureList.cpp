@@ -1,4 +1,4 @@
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 
 #include <cstdio>
 #include <exception>
@@ -52,9 +52,9 @@ std::string onOrAfterDayCriterion(const automation::Date& utc) {
 
 }  // namespace
 
-main::main() : sound1_(companion::createSound()) {}
+FixtureList::FixtureList() : sound1_(companion::createSound()) {}
 
-main::~main() {
+FixtureList::~FixtureList() {
     ignoringErrors([&] {
         if (rsFixtures_) rsFixtures_->close();
     });
@@ -66,7 +66,7 @@ main::~main() {
     });
 }
 
-void main::start(const std::string& pApppath) {
+void FixtureList::start(const std::string& pApppath) {
     sAppPath_ = pApppath;
     // A failed open is not this call's business: the operations that need the
     // session report it when they use it.
@@ -90,7 +90,7 @@ void main::start(const std::string& pApppath) {
     }
 }
 
-void main::selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, automation::Date pEnddate) {
+void FixtureList::selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, automation::Date pEnddate) {
     ignoringErrors([&] {
         if (rsFixtures_) rsFixtures_->close();
     });
@@ -115,7 +115,7 @@ void main::selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, aut
     displayPage();
 }
 
-void main::positionAtToday() {
+void FixtureList::positionAtToday() {
     Recordset& rs = *rsFixtures_;
     try {
         rs.findFirst(onOrAfterDayCriterion(system::qorDates::nowUTC()));
@@ -126,7 +126,7 @@ void main::positionAtToday() {
     }
 }
 
-bool main::clampPagePosition() {
+bool FixtureList::clampPagePosition() {
     Recordset& rs = *rsFixtures_;
     const std::int64_t n = rs.recordCount();
     const std::int64_t r = iFixtureRows_;
@@ -163,7 +163,7 @@ bool main::clampPagePosition() {
     return moved;
 }
 
-void main::fixtureDateTexts(std::string& dateText, std::string& timeText) {
+void FixtureList::fixtureDateTexts(std::string& dateText, std::string& timeText) {
     Recordset& rs = *rsFixtures_;
     automation::Date local;
     bool haveDate = false;
@@ -183,7 +183,7 @@ void main::fixtureDateTexts(std::string& dateText, std::string& timeText) {
     }
 }
 
-bool main::displayPage() {
+bool FixtureList::displayPage() {
     const bool moved = clampPagePosition();
     // Held here because a fixtureInfo handler may make a new selection, which
     // releases this recordset; the newer page has then been reported in full and
@@ -218,14 +218,14 @@ bool main::displayPage() {
     return !moved;
 }
 
-database::RecordsetPtr main::selection(const char* operation) {
+database::RecordsetPtr FixtureList::selection(const char* operation) {
     if (!rsFixtures_)
         throw Error(automation::errc::ObjectNotSet,
                     std::string(operation) + ": no fixture selection is open (selectFixtureMode has not succeeded)");
     return rsFixtures_;
 }
 
-bool main::moveNextPage() {
+bool FixtureList::moveNextPage() {
     bool result = false;
     // Pages of fewer than one row have nowhere to go.
     if (!rsFixtures_ || iFixtureRows_ < 1) return result;
@@ -244,7 +244,7 @@ bool main::moveNextPage() {
     return result;
 }
 
-bool main::movePrevPage() {
+bool FixtureList::movePrevPage() {
     bool result = false;
     if (!rsFixtures_ || iFixtureRows_ < 1) return result;
     try {
@@ -259,15 +259,15 @@ bool main::movePrevPage() {
     return result;
 }
 
-bool main::moveNextLine() {
+bool FixtureList::moveNextLine() {
     return moveLine("moveNextLine", &Recordset::moveNext, &Recordset::moveLast);
 }
 
-bool main::movePrevLine() {
+bool FixtureList::movePrevLine() {
     return moveLine("movePrevLine", &Recordset::movePrevious, &Recordset::moveFirst);
 }
 
-bool main::moveLine(const char* operation, void (Recordset::*step)(), void (Recordset::*fallback)()) {
+bool FixtureList::moveLine(const char* operation, void (Recordset::*step)(), void (Recordset::*fallback)()) {
     // Kept alive for the fallback: a fixtureInfo handler that fails a new
     // selection releases this recordset before its error arrives here.
     const database::RecordsetPtr keep = selection(operation);
@@ -286,33 +286,33 @@ bool main::moveLine(const char* operation, void (Recordset::*step)(), void (Reco
     }
 }
 
-void main::refreshDisplay() {
+void FixtureList::refreshDisplay() {
     selection("refreshDisplay")->requery();
     positionAtToday();
     displayPage();
 }
 
-void main::setIFixtureRows(std::int16_t value) {
+void FixtureList::setIFixtureRows(std::int16_t value) {
     iFixtureRows_ = value;
     if (propertyChanged) propertyChanged(kRowsProperty);
 }
 
-void main::readProperties(platform::PropertyBag& bag) {
+void FixtureList::readProperties(platform::PropertyBag& bag) {
     // A stored value that is not a 16-bit number fails the load and keeps the current value.
     iFixtureRows_ = bag.read(kRowsProperty, automation::Variant(kDefaultFixtureRows)).toInteger();
 }
 
-void main::writeProperties(platform::PropertyBag& bag) const {
+void FixtureList::writeProperties(platform::PropertyBag& bag) const {
     bag.write(kRowsProperty, automation::Variant(iFixtureRows_), automation::Variant(kDefaultFixtureRows));
 }
 
-void main::showDirections() {
+void FixtureList::showDirections() {
     database::QORDatabase session;
     session.start(sAppPath_, "data.qor");
     windows::dialogs().showDirections(session, sAppPath_);
 }
 
-void main::updateWWW() {
+void FixtureList::updateWWW() {
     database::QORDatabase session;
     session.start(sAppPath_, "data.qor");
     // The sound comes first, so the user hears the click even when no address is configured.
@@ -321,7 +321,7 @@ void main::updateWWW() {
     database::qorapp::openDocument(address, true);
 }
 
-void main::onMessageReceived(std::string& text) {
+void FixtureList::onMessageReceived(std::string& text) {
     if (text != "UPDATED") return;
     // This runs on the trap's message path, where nothing above would catch an
     // error: whatever fails here is shown to the user as an unexpected error and

@@ -1,7 +1,8 @@
 #pragma once
-// The countdown control: a strip of thirteen picture cells that counts the days,
-// hours, minutes and seconds to the next fixture of the user's team, and reports
-// that fixture's two description texts through fixtureInfo.
+// The countdown control, published as `clock`: a strip of thirteen picture
+// cells that counts the days, hours, minutes and seconds to the next fixture of
+// the user's team, and reports that fixture's two description texts through
+// fixtureInfo.
 //
 // The logic here knows no widget: it takes the time from platform::clock() (via
 // qorDates), loads pictures through platform::pictures(), and drives a Timer that
@@ -21,7 +22,7 @@
 namespace qor::controls {
 
 // The one-second timer the control switches on and off. Whoever provides it
-// calls clock::tick() when it fires; the control never asks it for the time.
+// calls Countdown::tick() when it fires; the control never asks it for the time.
 class Timer {
 public:
     virtual ~Timer() = default;
@@ -29,7 +30,7 @@ public:
     virtual bool isEnabled() const = 0;
 };
 
-class clock {
+class Countdown {
 public:
     static constexpr int kCellCount = 13;       // cell 12 lies beyond the right edge, always empty
     static constexpr int kImageCount = 12;      // digits 1-9, 0, separator, blank
@@ -47,10 +48,10 @@ public:
     static constexpr int kPosSeparator = 11;
     static constexpr int kPosBlank = 12;
 
-    clock();
-    ~clock();
-    clock(const clock&) = delete;
-    clock& operator=(const clock&) = delete;
+    Countdown();
+    ~Countdown();
+    Countdown(const Countdown&) = delete;
+    Countdown& operator=(const Countdown&) = delete;
 
     // The timer the control enables and disables; null detaches. The control keeps
     // its own notion of "enabled" as well, so it behaves the same without one; on

@@ -1,4 +1,4 @@
-#include "controls/clock/clock.h"
+#include "controls/clock/Countdown.h"
 
 #include <algorithm>
 #include <exception>
@@ -23,7 +23,7 @@ constexpr const char* kMarkerSql = "SELECT Description FROM UserDates WHERE gmtd
 constexpr const char* kEnabled = "Enabled";
 
 // Image-list order: positions 1 to 9 the digits 1 to 9, then 0, separator, blank.
-constexpr std::array<const char*, clock::kImageCount> kPictureNames = {
+constexpr std::array<const char*, Countdown::kImageCount> kPictureNames = {
     "n_1", "n_2", "n_3", "n_4", "n_5", "n_6", "n_7", "n_8", "n_9", "n_0", "n_col", "n_empty"};
 
 // The digit pairs, left to right: days, hours, minutes, seconds.
@@ -45,7 +45,7 @@ class Session {
 public:
     Session(const std::string& appPath, const std::string& file, const char* source) {
         const std::string failure = db_.start(appPath, file);
-        if (!failure.empty()) throw Error(clock::kErrDatabase, failure, source);
+        if (!failure.empty()) throw Error(Countdown::kErrDatabase, failure, source);
     }
     ~Session() {
         if (closed_) return;
@@ -82,25 +82,25 @@ std::string templateText(const Variant& v) { return v.isNull() || v.isEmpty() ? 
 
 }  // namespace
 
-clock::clock() = default;
-clock::~clock() = default;
+Countdown::Countdown() = default;
+Countdown::~Countdown() = default;
 
-Date clock::noFixtureDate() {
+Date Countdown::noFixtureDate() {
     static const Date date = qorDates::dateFromParts(31, 12, 9999);
     return date;
 }
 
-void clock::attachTimer(Timer* timer) {
+void Countdown::attachTimer(Timer* timer) {
     timer_ = timer;
     if (timer_) timer_->setEnabled(timerEnabled_);
 }
 
-void clock::setTimerEnabled(bool enabled) {
+void Countdown::setTimerEnabled(bool enabled) {
     timerEnabled_ = enabled;
     if (timer_) timer_->setEnabled(enabled);
 }
 
-void clock::start(const std::string& pApppath) {
+void Countdown::start(const std::string& pApppath) {
     sAppPath_ = pApppath;
     Session session(sAppPath_, "data.qor", kSourceStart);
     auto& db = session.db();
@@ -135,7 +135,7 @@ void clock::start(const std::string& pApppath) {
     session.close();
 }
 
-bool clock::getDate() {
+bool Countdown::getDate() {
     Session session(sAppPath_, "fixtures.qor", kSourceFixtures);
     auto& db = session.db();
     auto& rsCountdown = session.rs();
@@ -216,7 +216,7 @@ bool clock::getDate() {
 // A refresh started by the timer: whatever it throws stays here. Until a later
 // getDate completes, the strip shows zeros rather than a countdown to a target
 // that could not be confirmed.
-bool clock::refreshFromTick() {
+bool Countdown::refreshFromTick() {
     try {
         return getDate();
     } catch (const Error& e) {
@@ -230,7 +230,7 @@ bool clock::refreshFromTick() {
     return false;
 }
 
-void clock::tick() noexcept {
+void Countdown::tick() noexcept {
     try {
         tickBody();
     } catch (const Error& e) {
@@ -255,7 +255,7 @@ void clock::tick() noexcept {
     }
 }
 
-void clock::tickBody() {
+void Countdown::tickBody() {
     // Reset before the refresh, so that a tick that runs inside the refresh (a
     // modal window in the host's fixtureInfo handler) cannot carry the count past 600.
     if (++iTicks_ >= kRefreshTicks) {
@@ -304,7 +304,7 @@ void clock::tickBody() {
     }
 }
 
-void clock::showTwoDigits(int tensCell, int unitsCell, std::int16_t value) {
+void Countdown::showTwoDigits(int tensCell, int unitsCell, std::int16_t value) {
     auto digit = [this](int d) { return image(d == 0 ? 10 : d); };
     if (value >= 100) {
         setCell(tensCell, digit(9));
@@ -316,14 +316,14 @@ void clock::showTwoDigits(int tensCell, int unitsCell, std::int16_t value) {
     setCell(unitsCell, digit(v % 10));
 }
 
-void clock::showAllPairs(std::int16_t value) {
+void Countdown::showAllPairs(std::int16_t value) {
     showTwoDigits(kDaysTens, kDaysUnits, value);
     showTwoDigits(kHoursTens, kHoursUnits, value);
     showTwoDigits(kMinutesTens, kMinutesUnits, value);
     showTwoDigits(kSecondsTens, kSecondsUnits, value);
 }
 
-void clock::setCell(int index, const platform::PicturePtr& picture) {
+void Countdown::setCell(int index, const platform::PicturePtr& picture) {
     auto& slot = cells_[static_cast<std::size_t>(index)];
     if (slot != picture) {
         slot = picture;
@@ -331,12 +331,12 @@ void clock::setCell(int index, const platform::PicturePtr& picture) {
     }
 }
 
-platform::PicturePtr clock::cell(int index) const {
+platform::PicturePtr Countdown::cell(int index) const {
     if (index < 0 || index >= kCellCount) return nullptr;
     return cells_[static_cast<std::size_t>(index)];
 }
 
-std::string clock::cellName(int index) const {
+std::string Countdown::cellName(int index) const {
     const auto picture = cell(index);
     if (!picture) return {};
     const std::string& source = picture->source();
@@ -344,11 +344,11 @@ std::string clock::cellName(int index) const {
     return slash == std::string::npos ? source : source.substr(slash + 1);
 }
 
-platform::PicturePtr clock::image(int position) const {
+platform::PicturePtr Countdown::image(int position) const {
     if (position < 1 || position > imageCount()) return nullptr;
     return images_[static_cast<std::size_t>(position - 1)];
 }
 
-int clock::imageCount() const { return static_cast<int>(images_.size()); }
+int Countdown::imageCount() const { return static_cast<int>(images_.size()); }
 
 }  // namespace qor::controls

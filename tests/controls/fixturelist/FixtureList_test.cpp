@@ -1,6 +1,6 @@
 // The fixture list's selection, cursor, paging and rows, driven headless
 // against small database files, a fixed clock and a fixed zone.
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 using automation::Date;
 using automation::Error;
-using controls::main;
+using controls::FixtureList;
 using Names = std::vector<std::string>;
 
 Names range(int from, int to) {  // "F<from>" .. "F<to>"
@@ -44,12 +44,12 @@ protected:
     }
 
     // Writes the fixtures, starts a control on them and selects key 1 over all time.
-    main& open(const std::vector<FixtureRow>& rows, std::int16_t fixtureRows = 8, std::int16_t key = 1) {
+    FixtureList& open(const std::vector<FixtureRow>& rows, std::int16_t fixtureRows = 8, std::int16_t key = 1) {
         recorder.reset();
         control.reset();
         std::filesystem::remove(dir.file("fixtures.qor"));
         writeFixtures(dir.file("fixtures.qor"), rows);
-        control = std::make_unique<main>();
+        control = std::make_unique<FixtureList>();
         recorder = std::make_unique<RowRecorder>(*control);
         control->setIFixtureRows(fixtureRows);
         control->start(dir.path());
@@ -62,7 +62,7 @@ protected:
     TempDir dir;
     TestServices services;
     ScopedRecordingTraps traps;
-    std::unique_ptr<main> control;
+    std::unique_ptr<FixtureList> control;
     std::unique_ptr<RowRecorder> recorder;
 };
 
@@ -119,7 +119,7 @@ TEST_F(FixtureListTest, RowsCarryEveryFieldInOrder) {
 // reach the next row, not even the blank ones.
 TEST_F(FixtureListTest, WhatAHostWritesIntoTheArgumentsIsNotReadBack) {
     writeFixtures(dir.file("fixtures.qor"), daily(3, utc(2027, 1, 1)));
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.fixtureInfo.connect([](std::int16_t& row, std::string& a, std::string& b, std::string& c, std::string& d,
                              std::string& e, std::string& f, std::string& g) {
@@ -317,7 +317,7 @@ TEST_F(FixtureListTest, NullTextEndsThePageAtThatRowAndLeavesTheCursorThere) {
     auto rows = daily(12, utc(2027, 1, 1));
     rows[2].info3b = std::nullopt;
     writeFixtures(dir.file("fixtures.qor"), rows);
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());
     try {
@@ -346,7 +346,7 @@ TEST_P(RowFaultTest, EndsThePageAtThatRowAndLeavesTheCursorThere) {
     auto rows = daily(12, utc(2027, 1, 1));
     GetParam().spoil(rows[2]);
     writeFixtures(dir.file("fixtures.qor"), rows);
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());
     try {
@@ -405,7 +405,7 @@ TEST_F(FixtureListTest, HandlerThatMakesANewSelectionEndsTheOldPage) {
     std::vector<StoredQuery> queries = standardQueries();
     queries.push_back({"FixtureList5", "SELECT * FROM fixtures WHERE id >= 10 ORDER BY id"});
     writeFixtures(dir.file("fixtures.qor"), daily(14, utc(2027, 1, 1)), queries);
-    main m;
+    FixtureList m;
     m.setIFixtureRows(3);
     m.start(dir.path());
     m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
@@ -488,7 +488,7 @@ TEST_F(FixtureListTest, SelectionTakesTheDateRangeAndTheUsersTeam) {
     };
     rows[1].teamid = 8;
     writeFixtures(dir.file("fixtures.qor"), rows);
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());
     m.selectFixtureMode(1, utc(2026, 12, 1), utc(2027, 1, 31));
@@ -499,7 +499,7 @@ TEST_F(FixtureListTest, QueriesThatLackParametersStillRun) {
     std::vector<FixtureRow> rows = daily(2, utc(2026, 12, 21));
     rows[1].teamid = 8;
     writeFixtures(dir.file("fixtures.qor"), rows);
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());
     m.selectFixtureMode(2, utc(2030, 1, 1), utc(2030, 1, 2));  // the range is not a parameter of key 2
@@ -528,7 +528,7 @@ TEST_F(FixtureListTest, MissingStoredQueryFailsAndClosesTheOldSelection) {
 TEST_F(FixtureListTest, NegativeKeyNamesItsQueryWithASign) {
     writeFixtures(dir.file("fixtures.qor"), daily(1, utc(2027, 1, 1)),
                   {{"FixtureList-1", "SELECT * FROM fixtures"}, {"FixtureList12", "SELECT * FROM fixtures"}});
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.setIFixtureRows(1);
     m.start(dir.path());
@@ -540,13 +540,13 @@ TEST_F(FixtureListTest, NegativeKeyNamesItsQueryWithASign) {
 }
 
 TEST_F(FixtureListTest, WithoutASelectionPageMovesAreFalseAndTheRestFailClearly) {
-    main m;
+    FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());  // no fixtures.qor: the failed open stays silent
     EXPECT_TRUE(services.boxes.requests().empty());
     EXPECT_FALSE(m.moveNextPage());
     EXPECT_FALSE(m.movePrevPage());
-    for (auto op : {&main::moveNextLine, &main::movePrevLine}) {
+    for (auto op : {&FixtureList::moveNextLine, &FixtureList::movePrevLine}) {
         try {
             (m.*op)();
             ADD_FAILURE() << "expected error 91";
@@ -594,7 +594,7 @@ TEST_F(FixtureListTest, TestingSwitchSuppressesTheTrapOnlyWhenExactlyYes) {
         services.setTesting(value);
         const auto before = traps.created().size();
         {
-            main m;
+            FixtureList m;
             m.start(dir.path());
             EXPECT_EQ(m.messageTrap() != nullptr, wantTrap);
             ASSERT_EQ(traps.created().size() - before, wantTrap ? 1u : 0u);
@@ -608,13 +608,13 @@ TEST_F(FixtureListTest, TestingSwitchSuppressesTheTrapOnlyWhenExactlyYes) {
         }
     }
     services.clearTesting();
-    main m;
+    FixtureList m;
     m.start(dir.path());
     EXPECT_NE(m.messageTrap(), nullptr) << "a missing switch is not \"Yes\"";
 }
 
 TEST_F(FixtureListTest, SecondStartReplacesTheTrapInsteadOfAddingOne) {
-    main m;
+    FixtureList m;
     m.start(dir.path());
     m.start(dir.path());
     ASSERT_EQ(traps.created().size(), 2u);
@@ -624,9 +624,9 @@ TEST_F(FixtureListTest, SecondStartReplacesTheTrapInsteadOfAddingOne) {
 }
 
 TEST_F(FixtureListTest, TeardownNeverFails) {
-    { main neverStarted; }
+    { FixtureList neverStarted; }
     {
-        main startedWithoutFiles;
+        FixtureList startedWithoutFiles;
         startedWithoutFiles.start(dir.file("nowhere/"));
     }
     {
@@ -655,14 +655,14 @@ public:
 };
 
 TEST_F(FixtureListTest, NewControlHasEightAndTheStoreRoundTripsA16BitValue) {
-    main fresh;
+    FixtureList fresh;
     EXPECT_EQ(fresh.iFixtureRows(), 8);
 
     MemoryBag bag;
     fresh.writeProperties(bag);
     EXPECT_TRUE(bag.values.empty()) << "the default may be omitted";
 
-    main loaded;
+    FixtureList loaded;
     loaded.setIFixtureRows(3);
     loaded.readProperties(bag);
     EXPECT_EQ(loaded.iFixtureRows(), 8) << "a missing entry reads as the default";
@@ -671,7 +671,7 @@ TEST_F(FixtureListTest, NewControlHasEightAndTheStoreRoundTripsA16BitValue) {
     loaded.writeProperties(bag);
     ASSERT_EQ(bag.values.count("iFixtureRows"), 1u);
     EXPECT_EQ(bag.values["iFixtureRows"], automation::Variant(std::int16_t{-5}));
-    main again;
+    FixtureList again;
     again.readProperties(bag);
     EXPECT_EQ(again.iFixtureRows(), -5);
 }
@@ -679,7 +679,7 @@ TEST_F(FixtureListTest, NewControlHasEightAndTheStoreRoundTripsA16BitValue) {
 TEST_F(FixtureListTest, UnreadableStoredValueFailsTheLoadAndKeepsTheValue) {
     MemoryBag bag;
     bag.values["iFixtureRows"] = automation::Variant("many");
-    main m;
+    FixtureList m;
     m.setIFixtureRows(5);
     EXPECT_THROW(m.readProperties(bag), Error);
     EXPECT_EQ(m.iFixtureRows(), 5);

@@ -14,15 +14,15 @@
 
 #include "automation/Date.h"
 #include "automation/Variant.h"
-#include "controls/clock/clock.h"
+#include "controls/clock/Countdown.h"
 #include "database/QORDatabase.h"
 #include "database/engine/Engine.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeClock.h"
+#include "platform/SettableClock.h"
 #include "platform/fake/FakePictures.h"
 #include "platform/fake/FixedTimeZone.h"
 #include "platform/fake/MemoryRegistry.h"
-#include "platform/fake/QtLocale.h"
+#include "platform/qt/NamedLocale.h"
 #include "platform/fake/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
@@ -91,9 +91,9 @@ inline const std::vector<std::string>& pictureNames() {
     return names;
 }
 
-class ClockFixture : public ::testing::Test {
+class CountdownFixture : public ::testing::Test {
 protected:
-    ClockFixture() {
+    CountdownFixture() {
         clock_.set(utcNow());
         writeData();
         writeFixtures({});
@@ -122,16 +122,16 @@ protected:
     }
 
     // Events raised so far, as "d1|d2".
-    void listen(controls::clock& c) {
+    void listen(controls::Countdown& c) {
         c.fixtureInfo.connect([this](std::string& d1, std::string& d2) { events_.push_back(d1 + "|" + d2); });
     }
 
     std::string appPath() const { return dir_.path(); }
 
     TempDir dir_;
-    platform::fake::FakeClock clock_;
+    platform::SettableClock clock_;
     platform::fake::FixedTimeZone zone_{kZoneOffset};
-    platform::fake::QtLocale locale_{"en_GB"};
+    platform::qt::NamedLocale locale_{"en_GB"};
     platform::fake::MemoryRegistry registry_;
     platform::fake::RecordingMessageBoxes boxes_;
     platform::fake::FakePictures pictures_;
@@ -146,9 +146,9 @@ protected:
 
 // What the thirteen cells show, one character each: digits, ':' for the
 // separator, '_' for the blank, ' ' for an empty cell.
-inline std::string shown(const controls::clock& c) {
+inline std::string shown(const controls::Countdown& c) {
     std::string out;
-    for (int i = 0; i < controls::clock::kCellCount; ++i) {
+    for (int i = 0; i < controls::Countdown::kCellCount; ++i) {
         const std::string name = c.cellName(i);
         if (name.empty()) out += ' ';
         else if (name == "dn_col.QOR") out += ':';

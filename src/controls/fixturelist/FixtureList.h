@@ -1,7 +1,8 @@
 #pragma once
-// The fixture list control: a pager over a stored selection of fixtures. It
-// draws nothing; after every selection, move or refresh it reports the rows of
-// the current page through fixtureInfo and the host draws them.
+// The fixture list control, published as `main`: a pager over a stored
+// selection of fixtures. It draws nothing; after every selection, move or
+// refresh it reports the rows of the current page through fixtureInfo and the
+// host draws them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,13 +22,13 @@ class MessageTrap;
 
 namespace qor::controls {
 
-class main {
+class FixtureList {
 public:
-    main();
+    FixtureList();
     // Closes the selection and the fixtures session and unloads the trap; never throws.
-    ~main();
-    main(const main&) = delete;
-    main& operator=(const main&) = delete;
+    ~FixtureList();
+    FixtureList(const FixtureList&) = delete;
+    FixtureList& operator=(const FixtureList&) = delete;
 
     // Modal directions window on a fresh "data.qor" session.
     void showDirections();

@@ -6,12 +6,12 @@
 
 #include "platform/qt/QtZone.h"
 
-namespace qor::platform::fake {
+namespace qor::platform::qt {
 
-class QtTimeZone : public qt::QtZone {
+class NamedTimeZone : public QtZone {
 public:
     // Throws std::invalid_argument for an id the zone database does not know.
-    explicit QtTimeZone(const std::string& ianaId) : qt::QtZone(checked(ianaId)) {}
+    explicit NamedTimeZone(const std::string& ianaId) : QtZone(checked(ianaId)) {}
 
 private:
     static QTimeZone checked(const std::string& ianaId) {
@@ -21,4 +21,4 @@ private:
     }
 };
 
-}  // namespace qor::platform::fake
+}  // namespace qor::platform::qt

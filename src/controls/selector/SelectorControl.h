@@ -1,7 +1,7 @@
 #pragma once
-// The fixture selector: lists the predefined selections of table
-// `fixtureselector` in a companion scroll list and, when the user chooses one,
-// reports that row to the host through evSelectFixtures.
+// The fixture selector, published as `selector`: lists the predefined
+// selections of table `fixtureselector` in a companion scroll list and, when
+// the user chooses one, reports that row to the host through evSelectFixtures.
 //
 // This is the control's logic only; SelectorView shows it with a real scroll
 // list. Errors reach the host as automation::Error.
@@ -18,19 +18,19 @@
 
 namespace qor::controls {
 
-class selector {
+class SelectorControl {
 public:
     // The source of the errors this control raises itself.
     static constexpr const char* kErrorSource = "QORCommonFixtures.selector";
 
     // The list must outlive the control: the control listens to its itemChosen
     // event until it is destroyed.
-    explicit selector(companion::Scrollbox& list);
+    explicit SelectorControl(companion::Scrollbox& list);
     // Terminate: closes the recordset and the fixtures session, every error ignored.
-    ~selector();
+    ~SelectorControl();
 
-    selector(const selector&) = delete;
-    selector& operator=(const selector&) = delete;
+    SelectorControl(const SelectorControl&) = delete;
+    SelectorControl& operator=(const SelectorControl&) = delete;
 
     // Opens the sessions on "fixtures.qor" and "data.qor" in pApppath (which
     // ends with a separator), fills the list with the selections in ascending
