@@ -11,13 +11,7 @@
 #include "controls/clock/Countdown.h"
 #include "database/QORDatabase.h"
 #include "database/engine/Engine.h"
-#include "platform/Services.h"
-#include "platform/SettableClock.h"
-#include "platform/fake/FakePictures.h"
-#include "platform/fake/FixedTimeZone.h"
-#include "platform/fake/MemoryRegistry.h"
-#include "platform/qt/NamedLocale.h"
-#include "platform/fake/RecordingMessageBoxes.h"
+#include "support/World.h"
 
 namespace {
 
@@ -35,18 +29,8 @@ void BM_TickBetweenRefreshes(benchmark::State& state) {
     QTemporaryDir dir(QDir::tempPath() + "/qor-bench-XXXXXX");
     const std::string app = dir.path().toStdString() + "/";
 
-    qor::platform::SettableClock utc(Date::fromParts(2026, 12, 20, 12, 0, 0));
-    qor::platform::fake::FixedTimeZone zone(3600);
-    qor::platform::qt::NamedLocale locale("en_GB");
-    qor::platform::fake::MemoryRegistry registry;
-    qor::platform::fake::RecordingMessageBoxes boxes;
-    qor::platform::fake::FakePictures pictures;
-    qor::platform::ScopedServices services({.clock = &utc,
-                                            .timeZone = &zone,
-                                            .locale = &locale,
-                                            .registry = &registry,
-                                            .messageBoxes = &boxes,
-                                            .pictures = &pictures});
+    qor::test::World world{{.locale = "en_GB"}};
+    qor::platform::SettableClock& utc = world.clock();
 
     writeDb(app + "data.qor", {"CREATE TABLE data (id TEXT, field TEXT)", "CREATE TABLE strings (id TEXT, field TEXT)",
                                "INSERT INTO data VALUES ('teamid', '7')"});

@@ -12,31 +12,21 @@
 #include <string>
 
 #include "automation/Date.h"
-#include "companion/fake/RecordingSound.h"
 #include "controls/fixturelist/FixtureList.h"
 #include "database/QORDatabase.h"
 #include "database/engine/Engine.h"
-#include "platform/Services.h"
-#include "platform/fake/Fakes.h"
+#include "support/World.h"
 
 namespace {
 
 using qor::automation::Date;
 
-struct World {
-    qor::platform::SettableClock clock{Date::fromParts(2026, 12, 20, 12, 0, 0)};
-    qor::platform::fake::FixedTimeZone zone{3600};
-    qor::platform::qt::NamedLocale locale{"en_US"};
-    qor::platform::fake::RecordingMessageBoxes boxes;
-    qor::platform::fake::MemoryRegistry registry;
-    qor::platform::fake::RecordingShell shell;
-    qor::platform::ScopedServices scope{{&clock, &zone, &locale, &registry, &boxes, &shell, nullptr, nullptr}};
-    qor::companion::fake::ScopedRecordingSounds sounds;
+// No trap window: nothing outside the benchmark may reach the control.
+struct BenchWorld {
+    qor::test::World world{{.trap = qor::test::Trap::Off}};
     QTemporaryDir dir;
 
-    World() {
-        // No trap window: nothing outside the benchmark may reach the control.
-        registry.putString(qor::platform::reg::HKEY_CURRENT_USER, "Software\\Velmora Rovezu", "Testing", "Yes");
+    BenchWorld() {
         auto data = qor::database::engine::createDatabase(file("data.qor"), qor::database::databasePassword());
         data->execute("CREATE TABLE data (id TEXT, field TEXT)");
         data->execute("CREATE TABLE strings (id TEXT, field TEXT)");
@@ -48,8 +38,8 @@ struct World {
     std::string file(const std::string& name) const { return path() + name; }
 };
 
-World& world() {
-    static World w;
+BenchWorld& world() {
+    static BenchWorld w;
     return w;
 }
 

@@ -111,8 +111,6 @@ void ReportingSound::playSound(const std::string& appPath, std::int32_t number, 
                                    .raw("flags", "[" + b(flag1) + "," + b(flag2) + "," + b(flag3) + "]")));
 }
 
-std::unique_ptr<companion::Sound> makeReportingSound() { return std::make_unique<ReportingSound>(); }
-
 void HeadlessScrollbox::clearItems() {
     keys_.clear();
     writeLine(wrapped("scrollbox", JsonObject().str("call", "clearItems")));

@@ -53,7 +53,10 @@ public:
     void playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool flag1, bool flag2,
                    bool flag3) override;
 };
-std::unique_ptr<companion::Sound> makeReportingSound();
+class ReportingSounds : public companion::SoundFactory {
+public:
+    std::unique_ptr<companion::Sound> create() override { return std::make_unique<ReportingSound>(); }
+};
 
 // A scroll list that keeps its items and reports each call as {"scrollbox":{...}}.
 // selectItem with true chooses the item, as the real list does, so itemChosen

@@ -14,11 +14,9 @@
 #include "LineReader.h"
 #include "Output.h"
 #include "automation/Error.h"
-#include "companion/Sound.h"
-#include "platform/RealBackends.h"
-#include "platform/Services.h"
-#include "platform/SettableClock.h"
-#include "windows/Dialogs.h"
+#include "companion/Services.h"
+#include "platform/World.h"
+#include "windows/Services.h"
 
 namespace {
 
@@ -55,23 +53,15 @@ int main(int argc, char** argv) {
     static qor::host::ScriptedMessageBoxes messageBoxes(options.answer);
     static qor::host::ReportingShell shell;
     static qor::host::HeadlessDialogs dialogs(options.answer);
-    static std::unique_ptr<qor::platform::SettableClock> fixedClock;
-
-    qor::platform::Services services;
-    services.messageBoxes = &messageBoxes;
-    services.shell = &shell;
-    if (options.now) {
-        fixedClock = std::make_unique<qor::platform::SettableClock>();
-        fixedClock->set(*options.now);
-        services.clock = fixedClock.get();
-    }
-    qor::platform::set(services);
-    qor::windows::setDialogs(&dialogs);
-    qor::companion::setSoundFactory(&qor::host::makeReportingSound);
+    static qor::host::ReportingSounds sounds;
+    // The machine's zone, formats and registry; with --now, a clock that moves only when told.
+    static qor::platform::World world({.now = options.now, .messageBoxes = &messageBoxes, .shell = &shell});
+    qor::companion::set({.sounds = &sounds});
+    qor::windows::set({.dialogs = &dialogs});
 
     int status = 0;
     {
-        qor::host::Host host(options, fixedClock.get());
+        qor::host::Host host(options, world.clock());
         qor::host::LineReader reader(
             0, [&host](const std::string& line) { return host.execute(line); }, [] { QCoreApplication::quit(); });
         status = app.exec();

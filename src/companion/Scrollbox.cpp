@@ -1,17 +1,22 @@
 #include "companion/Scrollbox.h"
 
+#include "companion/Services.h"
 #include "companion/qt/QorScrollbox.h"
 
 namespace qor::companion {
 namespace {
-ScrollboxFactory scrollboxFactory = nullptr;
-}
+
+class QorScrollboxes : public ScrollboxFactory {
+public:
+    std::unique_ptr<Scrollbox> create() override { return std::make_unique<QorScrollbox>(); }
+};
+
+std::unique_ptr<ScrollboxFactory> makeQorScrollboxes() { return std::make_unique<QorScrollboxes>(); }
+
+}  // namespace
 
 std::unique_ptr<Scrollbox> createScrollbox() {
-    if (scrollboxFactory) return scrollboxFactory();
-    return std::make_unique<QorScrollbox>();
+    return platform::replacementOrReal(platform::overrides<Services>().scrollboxes, &makeQorScrollboxes).create();
 }
-
-void setScrollboxFactory(ScrollboxFactory factory) { scrollboxFactory = factory; }
 
 }  // namespace qor::companion

@@ -27,11 +27,16 @@ public:
     automation::Event<std::string> itemChosen;
 };
 
-// Creates the scroll list a control places on its surface; the real one unless
-// a factory is set (tests, the scriptable host). The real one's widget is
+// Makes the scroll lists that controls place on their surfaces.
+class ScrollboxFactory {
+public:
+    virtual ~ScrollboxFactory() = default;
+    virtual std::unique_ptr<Scrollbox> create() = 0;
+};
+
+// A new list from the factory in force (companion/Services.h): the real one
+// unless a test or a host has put its own in place. The real one's widget is
 // reached through companion/qt/QorScrollbox.h.
 std::unique_ptr<Scrollbox> createScrollbox();
-using ScrollboxFactory = std::unique_ptr<Scrollbox> (*)();
-void setScrollboxFactory(ScrollboxFactory factory);  // nullptr: the real list
 
 }  // namespace qor::companion

@@ -15,10 +15,15 @@ public:
                            bool flag2, bool flag3) = 0;
 };
 
-// Creates the sound player a control or window places on its surface; the real
-// one unless a factory is set (tests, the scriptable host).
+// Makes the sound players that controls and windows place on their surfaces.
+class SoundFactory {
+public:
+    virtual ~SoundFactory() = default;
+    virtual std::unique_ptr<Sound> create() = 0;
+};
+
+// A new player from the factory in force (companion/Services.h): the real one
+// unless a test or a host has put its own in place.
 std::unique_ptr<Sound> createSound();
-using SoundFactory = std::unique_ptr<Sound> (*)();
-void setSoundFactory(SoundFactory factory);  // nullptr: the real player
 
 }  // namespace qor::companion

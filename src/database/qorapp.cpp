@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "automation/Variant.h"
-#include "platform/Services.h"
+#include "platform/Locale.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
 #include "system/qorRegistry.h"
 
 namespace qor::database::qorapp {
@@ -144,14 +146,14 @@ std::string getRegistryPath(QORDatabase& db) { return GetData(db, "registrypath"
 
 std::string getTeamName(QORDatabase& db) {
     const std::string path = getRegistryPath(db);
-    std::string name = system::qorRegistry::getHKLMValue("RealTeamName", path);
+    std::string name = system::qorRegistry::getHKLMValue(system::qorRegistry::kRealTeamName, path);
     if (!name.empty()) return name;
     return GetData(db, "team_name", true);
 }
 
 std::int32_t getTeamID(QORDatabase& db) {
     const std::string path = getRegistryPath(db);
-    const std::string fromRegistry = system::qorRegistry::getHKLMValue("RealTeamID", path);
+    const std::string fromRegistry = system::qorRegistry::getHKLMValue(system::qorRegistry::kRealTeamID, path);
     if (!fromRegistry.empty()) return toLong(leadingNumber(fromRegistry));
 
     const std::string fromData = GetData(db, "teamid", true);

@@ -11,4 +11,7 @@ public:
     virtual automation::Date utcNow() const = 0;
 };
 
+// The clock in force: a replacement put in place through platform/Services.h, else the real one.
+Clock& clock();
+
 }  // namespace qor::platform

@@ -17,4 +17,7 @@ public:
     virtual std::string name() const = 0;
 };
 
+// The locale in force: a replacement put in place through platform/Services.h, else the real one.
+Locale& locale();
+
 }  // namespace qor::platform

@@ -22,4 +22,7 @@ public:
     virtual MessageBoxAnswer show(const MessageBoxRequest& request) = 0;
 };
 
+// The message boxes in force: a replacement put in place through platform/Services.h, else the real one.
+MessageBoxes& messageBoxes();
+
 }  // namespace qor::platform

@@ -28,4 +28,7 @@ public:
     virtual PicturePtr load(const std::string& path) = 0;
 };
 
+// The picture loader in force: a replacement put in place through platform/Services.h, else the real one.
+Pictures& pictures();
+
 }  // namespace qor::platform

@@ -1,8 +1,15 @@
 #pragma once
-// The real backends behind Services, created on first use.
+// The real backends behind the platform's accessors, created on first use.
 #include <memory>
 
-#include "platform/Services.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Pictures.h"
+#include "platform/Registry.h"
+#include "platform/Screen.h"
+#include "platform/Shell.h"
+#include "platform/TimeZone.h"
 
 namespace qor::platform {
 

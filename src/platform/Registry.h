@@ -62,4 +62,7 @@ public:
     virtual std::int32_t deleteKey(std::uint32_t root, const std::string& path) = 0;
 };
 
+// The registry in force: a replacement put in place through platform/Services.h, else the real one.
+Registry& registry();
+
 }  // namespace qor::platform

@@ -9,4 +9,7 @@ public:
     virtual double logicalDpiX() const = 0;
 };
 
+// The screen in force: a replacement put in place through platform/Services.h, else the real one.
+Screen& screen();
+
 }  // namespace qor::platform

@@ -1,18 +1,23 @@
 #pragma once
-// Where the library's code finds the outside world. Each service has a real
-// default, created on first use; tests and hosts put their own in place with
-// ScopedServices (or set() for the whole process) and get the real one back
-// when the scope ends. Everything runs on the one user-interface thread.
-#include "platform/Clock.h"
-#include "platform/Locale.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Pictures.h"
-#include "platform/Registry.h"
-#include "platform/Screen.h"
-#include "platform/Shell.h"
-#include "platform/TimeZone.h"
+// Where the library's code finds the outside world. Each interface has an
+// accessor declared beside it (platform::clock() in Clock.h, platform::registry()
+// in Registry.h, ...), so a user of one includes only that one. This header is
+// for whoever replaces them: a test, a benchmark or a host puts its own in
+// place for a scope with ScopedServices (or for the process with set()) and
+// gets the real ones back when the scope ends. The layers above replace their
+// own parts the same way (companion/Services.h, windows/Services.h).
+#include "platform/Seams.h"
 
 namespace qor::platform {
+
+class Clock;
+class TimeZone;
+class Locale;
+class Registry;
+class MessageBoxes;
+class Shell;
+class Screen;
+class Pictures;
 
 struct Services {
     Clock* clock = nullptr;
@@ -23,32 +28,18 @@ struct Services {
     Shell* shell = nullptr;
     Screen* screen = nullptr;
     Pictures* pictures = nullptr;
+
+    static constexpr auto members = std::tuple{&Services::clock,        &Services::timeZone, &Services::locale,
+                                               &Services::registry,     &Services::messageBoxes,
+                                               &Services::shell,        &Services::screen,   &Services::pictures};
 };
 
-Clock& clock();
-TimeZone& timeZone();
-Locale& locale();
-Registry& registry();
-MessageBoxes& messageBoxes();
-Shell& shell();
-Screen& screen();
-Pictures& pictures();
+// Puts the non-null members in force until destroyed, then restores what was there.
+using ScopedServices = ScopedOverrides<Services>;
 
-// The services in force; null members mean "the real default".
-Services current();
+// The replacements in force; null members mean "the real default".
+inline Services current() { return overrides<Services>(); }
 // Replaces the non-null members of s for the process.
-void set(const Services& s);
-
-// Puts the non-null members of s in force until destroyed, then restores what was there.
-class ScopedServices {
-public:
-    explicit ScopedServices(const Services& s);
-    ~ScopedServices();
-    ScopedServices(const ScopedServices&) = delete;
-    ScopedServices& operator=(const ScopedServices&) = delete;
-
-private:
-    Services saved_;
-};
+inline void set(const Services& s) { setOverrides(s); }
 
 }  // namespace qor::platform

@@ -22,4 +22,7 @@ public:
     virtual std::int32_t execute(const ShellRequest& request) = 0;
 };
 
+// The shell in force: a replacement put in place through platform/Services.h, else the real one.
+Shell& shell();
+
 }  // namespace qor::platform

@@ -27,4 +27,7 @@ public:
     }
 };
 
+// The time zone in force: a replacement put in place through platform/Services.h, else the real one.
+TimeZone& timeZone();
+
 }  // namespace qor::platform

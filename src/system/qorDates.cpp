@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "automation/Error.h"
-#include "platform/Services.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+#include "platform/TimeZone.h"
 
 namespace qor::system::qorDates {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "automation/CodePage.h"
-#include "platform/Services.h"
+#include "platform/Registry.h"
 
 namespace qor::system::qorRegistry {
 

@@ -10,6 +10,16 @@
 
 namespace qor::system::qorRegistry {
 
+// The current user's key of the product, and its switch: "Yes" there starts
+// the fixture list without its message trap, so that no other program can
+// reach a test installation.
+inline constexpr const char* kProductKey = "Software\\Velmora Rovezu";
+inline constexpr const char* kTestingSwitch = "Testing";
+inline constexpr const char* kSwitchOn = "Yes";
+// The values under the machine's key that "registrypath" names, overriding the user's team.
+inline constexpr const char* kRealTeamName = "RealTeamName";
+inline constexpr const char* kRealTeamID = "RealTeamID";
+
 // Nothing read, a text, or a 32-bit signed integer.
 using RegValue = std::variant<std::monostate, std::string, std::int32_t>;
 

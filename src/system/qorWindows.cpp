@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/Services.h"
+#include "platform/Screen.h"
 
 namespace qor::system::qorWindows {
 

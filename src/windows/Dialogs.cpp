@@ -1,6 +1,7 @@
 #include "windows/Dialogs.h"
 
 #include "windows/ModalWindow_p.h"
+#include "windows/Services.h"
 #include "windows/frmDirections.h"
 #include "windows/qorMsgBox.h"
 
@@ -20,15 +21,10 @@ public:
     }
 };
 
-Dialogs* installed = nullptr;
+std::unique_ptr<Dialogs> makeQtDialogs() { return std::make_unique<QtDialogs>(); }
 
 }  // namespace
 
-Dialogs& dialogs() {
-    static QtDialogs real;
-    return installed ? *installed : real;
-}
-
-void setDialogs(Dialogs* dialogs) { installed = dialogs; }
+Dialogs& dialogs() { return platform::replacementOrReal(platform::overrides<Services>().dialogs, &makeQtDialogs); }
 
 }  // namespace qor::windows

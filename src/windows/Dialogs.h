@@ -1,6 +1,7 @@
 #pragma once
 // How controls open the library's own windows. The real implementation shows
-// frmMsgBox and frmDirections; tests and the scriptable host put their own in place.
+// frmMsgBox and frmDirections; tests and the scriptable host put their own in
+// place through windows/Services.h.
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,7 @@ public:
     virtual void showDirections(database::QORDatabase& db, const std::string& appPath) = 0;
 };
 
+// The dialogs in force: a replacement, else the real windows.
 Dialogs& dialogs();
-void setDialogs(Dialogs* dialogs);  // nullptr: the real windows
 
 }  // namespace qor::windows

@@ -1,22 +1,22 @@
 #include "windows/MessageTrap.h"
 
+#include "windows/Services.h"
 #include "windows/frmMessageTrap.h"
 
 namespace qor::windows {
 namespace {
 
-MessageTrapFactory& factory() {
-    static MessageTrapFactory f = nullptr;
-    return f;
-}
+class RealTraps : public MessageTrapFactory {
+public:
+    std::unique_ptr<MessageTrap> create() override { return std::make_unique<frmMessageTrap>(); }
+};
+
+std::unique_ptr<MessageTrapFactory> makeRealTraps() { return std::make_unique<RealTraps>(); }
 
 }  // namespace
 
 std::unique_ptr<MessageTrap> createMessageTrap() {
-    if (MessageTrapFactory f = factory()) return f();
-    return std::make_unique<frmMessageTrap>();
+    return platform::replacementOrReal(platform::overrides<Services>().messageTraps, &makeRealTraps).create();
 }
-
-void setMessageTrapFactory(MessageTrapFactory f) { factory() = f; }
 
 }  // namespace qor::windows

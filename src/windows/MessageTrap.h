@@ -22,9 +22,15 @@ public:
     automation::Event<std::string> messageReceived;
 };
 
-// Creates a trap window object (not yet loaded); the real one unless a factory is set.
+// Makes the trap windows of the fixture list.
+class MessageTrapFactory {
+public:
+    virtual ~MessageTrapFactory() = default;
+    virtual std::unique_ptr<MessageTrap> create() = 0;
+};
+
+// A trap window object (not yet loaded) from the factory in force
+// (windows/Services.h): the real one unless replaced.
 std::unique_ptr<MessageTrap> createMessageTrap();
-using MessageTrapFactory = std::unique_ptr<MessageTrap> (*)();
-void setMessageTrapFactory(MessageTrapFactory factory);  // nullptr: the real trap
 
 }  // namespace qor::windows

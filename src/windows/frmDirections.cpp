@@ -10,7 +10,7 @@
 #include <QWebEngineView>
 
 #include "companion/Sound.h"
-#include "platform/Services.h"
+#include "platform/Pictures.h"
 #include "platform/qt/QtPicture.h"
 #include "system/AppPaths.h"
 #include "system/qorFile.h"

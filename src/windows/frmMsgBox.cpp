@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "companion/Sound.h"
-#include "platform/Services.h"
+#include "platform/Pictures.h"
 #include "platform/qt/QtPicture.h"
 #include "system/AppPaths.h"
 #include "system/qorWindows.h"

@@ -2,6 +2,7 @@
 // their bookkeeping must match the real controls' rules.
 #include <gtest/gtest.h>
 
+#include "companion/Services.h"
 #include "companion/fake/RecordingScrollbox.h"
 #include "companion/fake/RecordingSound.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 TEST(RecordingSound, ScopedFactoryRecordsBothFormsAcrossPlayersAndRestores) {
     {
-        ScopedRecordingSounds sounds;
+        RecordingSounds sounds;
+        ScopedServices scope{{.sounds = &sounds}};
         auto a = createSound();
         auto b = createSound();
         a->playSound("/app/", 1, "g1_s02");
@@ -24,7 +26,8 @@ TEST(RecordingSound, ScopedFactoryRecordsBothFormsAcrossPlayersAndRestores) {
 }
 
 TEST(RecordingScrollbox, SelectWithFlagChoosesOnlyKnownKeys) {
-    ScopedRecordingScrollboxes boxes;
+    RecordingScrollboxes boxes;
+    ScopedServices scope{{.scrollboxes = &boxes}};
     auto box = createScrollbox();
     ASSERT_EQ(boxes.last(), box.get());
     RecordingScrollbox& fake = *boxes.last();

@@ -1,5 +1,5 @@
 #pragma once
-// An application folder with a small "data.qor" and the platform fakes in force.
+// An application folder with a small "data.qor" and the test world in force.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "database/QORDatabase.h"
-#include "platform/Services.h"
-#include "platform/fake/Fakes.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/World.h"
 
 namespace qor::test {
 
@@ -30,17 +29,6 @@ struct Row {
 
 class LookupFixture : public ::testing::Test {
 protected:
-    LookupFixture() : services_(makeServices()) {}
-
-    platform::Services makeServices() {
-        platform::Services s;
-        s.messageBoxes = &boxes;
-        s.shell = &shell;
-        s.registry = &registry;
-        s.locale = &locale;
-        return s;
-    }
-
     // Writes data.qor with the given rows of `data` and `strings`, and starts db on it.
     void writeData(const std::vector<Row>& data, const std::vector<Row>& strings) {
         std::vector<std::string> statements = {"CREATE TABLE data (id TEXT, field TEXT)",
@@ -61,15 +49,12 @@ protected:
         return out;
     }
 
-    platform::fake::RecordingMessageBoxes boxes;
-    platform::fake::RecordingShell shell;
-    platform::fake::MemoryRegistry registry;
-    platform::qt::NamedLocale locale{"en_US"};
+    World world;
+    platform::fake::RecordingMessageBoxes& boxes = world.boxes;
+    platform::fake::RecordingShell& shell = world.shell;
+    platform::fake::MemoryRegistry& registry = world.registry();
     TempDir app;
     database::QORDatabase db;
-
-private:
-    platform::ScopedServices services_;
 };
 
 }  // namespace qor::test

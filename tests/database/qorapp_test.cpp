@@ -5,6 +5,8 @@
 #include "automation/Error.h"
 #include "database/qorapp.h"
 #include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/qt/NamedLocale.h"
 #include "support/Errors.h"
 
 namespace qor::test {
@@ -143,9 +145,7 @@ TEST_F(LookupFixture, TheDataTeamIdIsReadInTheUsersNumberFormatOrFailsAsATypeMis
     for (const auto& [localeName, text, expected] : cases) {
         SCOPED_TRACE(std::string(localeName) + " " + text);
         platform::qt::NamedLocale userLocale(localeName);
-        platform::Services s;
-        s.locale = &userLocale;
-        platform::ScopedServices scoped(s);
+        platform::ScopedServices scoped({.locale = &userLocale});
         db.getDB()->execute(std::string("UPDATE data SET field = ") + sqlText(text) + " WHERE id = 'teamid'");
         EXPECT_EQ(qorapp::getTeamID(db), expected);
     }

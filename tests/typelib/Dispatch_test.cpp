@@ -10,10 +10,9 @@
 #include "controls/clock/CountdownFixture.h"
 #include "controls/fixturelist/FixtureListHarness.h"
 #include "controls/selector/SelectorFiles.h"
-#include "platform/fake/MemoryRegistry.h"
-#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/World.h"
 #include "typelib/Objects.h"
 #include "typelib/qorcom.h"
 
@@ -49,14 +48,9 @@ using test::faultOf;
 
 class DispatchTest : public ::testing::Test {
 protected:
-    DispatchTest() : services_({.registry = &registry_, .messageBoxes = &boxes_}) {
-        // The trap is not what these tests are about.
-        registry_.putString(platform::reg::HKEY_CURRENT_USER, "Software\\Velmora Rovezu", "Testing", "Yes");
-    }
+    // The trap is not what these tests are about.
+    test::World world_{{.trap = test::Trap::Off}};
     test::TempDir dir;
-    platform::fake::MemoryRegistry registry_;
-    platform::fake::RecordingMessageBoxes boxes_;
-    platform::ScopedServices services_;
 };
 
 TEST_F(DispatchTest, QORDatabaseOpensAFileAndHandsOutRecordsetsThatComeBack) {

@@ -7,12 +7,10 @@
 
 #include "Faults.h"
 #include "automation/Error.h"
-#include "platform/Services.h"
-#include "platform/fake/MemoryRegistry.h"
-#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/World.h"
 #include "typelib/Objects.h"
 #include "typelib/qorcom.h"
 
@@ -44,8 +42,7 @@ Value longV(std::int32_t n) { return Value(Variant(n)); }
 
 class EngineObjectsTest : public ::testing::Test {
 protected:
-    EngineObjectsTest() : services_({.registry = &registry_, .messageBoxes = &boxes_}) {
-        registry_.putString(platform::reg::HKEY_CURRENT_USER, "Software\\Velmora Rovezu", "Testing", "Yes");
+    EngineObjectsTest() {
         test::writeDatabase(dir.file("t.qor"), {"CREATE TABLE t (id LONG PRIMARY KEY, name TEXT)",
                                                 "INSERT INTO t VALUES (8, 'c')", "INSERT INTO t VALUES (3, 'a')",
                                                 "INSERT INTO t VALUES (5, 'b')"});
@@ -59,10 +56,8 @@ protected:
         return r.object();
     }
 
+    test::World world_{{.trap = test::Trap::Off}};
     test::TempDir dir;
-    platform::fake::MemoryRegistry registry_;
-    platform::fake::RecordingMessageBoxes boxes_;
-    platform::ScopedServices services_;
     ObjectPtr session;
 };
 

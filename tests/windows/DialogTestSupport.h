@@ -14,12 +14,13 @@
 #include <string>
 
 #include "automation/Error.h"
+#include "companion/Services.h"
 #include "companion/Sound.h"
 
 namespace qor::test {
 
-// A sound player whose every call fails, for companion::setSoundFactory.
-inline std::unique_ptr<companion::Sound> failingSound() {
+// Sound players whose every call fails; put in place with companion::ScopedServices.
+struct FailingSounds : companion::SoundFactory {
     struct Failing : companion::Sound {
         void playSound(const std::string&, std::int32_t, const std::string& name) override {
             throw automation::Error(53, "no sound " + name);
@@ -28,8 +29,8 @@ inline std::unique_ptr<companion::Sound> failingSound() {
             throw automation::Error(53, "no sound " + name);
         }
     };
-    return std::make_unique<Failing>();
-}
+    std::unique_ptr<companion::Sound> create() override { return std::make_unique<Failing>(); }
+};
 
 // Writes a picture of one colour and size under a ".qor" name, creating its folders.
 inline void writePicture(const std::string& path, int width, int height, QColor colour) {

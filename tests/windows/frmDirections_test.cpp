@@ -72,7 +72,8 @@ protected:
 
     test::TempDir app;
     database::QORDatabase db;
-    companion::fake::ScopedRecordingSounds sounds;
+    companion::fake::RecordingSounds sounds;
+    companion::ScopedServices soundScope{{.sounds = &sounds}};
 };
 
 TEST_F(DirectionsTest, FullWindowLaysOutInPixelsAndCloseReturnsFromStart) {
@@ -156,7 +157,8 @@ TEST_F(DirectionsTest, IndexReturnsToTheIndexPageAfterFollowingALink) {
 // A sound that cannot be played is silence: index and close still do their work.
 TEST_F(DirectionsTest, FailingSoundLeavesIndexAndCloseWorking) {
     withIndexAndPrint();
-    companion::setSoundFactory(&test::failingSound);  // the fixture puts its own back afterwards
+    test::FailingSounds failing;
+    companion::ScopedServices failingScope{{.sounds = &failing}};
     frmDirections window;
     bool closed = false;
     whenShown<frmDirections>([&](frmDirections& w) {
@@ -238,7 +240,6 @@ TEST_F(DirectionsTest, PictureThatCannotBeLoadedFailsBeforeShowing) {
 }
 
 TEST_F(DirectionsTest, RealDialogsOpenAFreshWindowAndUnloadIt) {
-    setDialogs(nullptr);
     whenShown<frmDirections>([](frmDirections& w) { click(w.Image_close()); });
     dialogs().showDirections(db, app.path());
     QTest::qWait(0);

@@ -42,7 +42,8 @@ protected:
     platform::fake::FakeScreen screen{120.0};
     platform::fake::RecordingMessageBoxes boxes;
     platform::ScopedServices services{{.messageBoxes = &boxes, .screen = &screen}};
-    companion::fake::ScopedRecordingSounds sounds;
+    companion::fake::RecordingSounds sounds;
+    companion::ScopedServices soundScope{{.sounds = &sounds}};
 };
 
 TEST_F(MsgBoxTest, LaysOutInPixelsWithTheDpiScaledFont) {
@@ -140,7 +141,8 @@ TEST_F(MsgBoxTest, AnswersAndSounds) {
 // A sound that cannot be played is silence: OK and Cancel still answer the box,
 // and nothing is reported.
 TEST_F(MsgBoxTest, FailingSoundLeavesTheButtonsWorking) {
-    companion::setSoundFactory(&test::failingSound);  // the fixture puts its own back afterwards
+    test::FailingSounds failing;
+    companion::ScopedServices failingScope{{.sounds = &failing}};
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         frmMsgBox box;

@@ -1,7 +1,6 @@
 #include "companion/fake/RecordingScrollbox.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "companion/KeyText_p.h"
 
@@ -49,24 +48,9 @@ void RecordingScrollbox::choose(const std::string& key) {
     itemChosen.raise(chosen);
 }
 
-namespace {
-ScopedRecordingScrollboxes* active = nullptr;
-}
-
-ScopedRecordingScrollboxes::ScopedRecordingScrollboxes() {
-    assert(!active && "one ScopedRecordingScrollboxes at a time");
-    active = this;
-    setScrollboxFactory(&ScopedRecordingScrollboxes::make);
-}
-
-ScopedRecordingScrollboxes::~ScopedRecordingScrollboxes() {
-    setScrollboxFactory(nullptr);
-    active = nullptr;
-}
-
-std::unique_ptr<Scrollbox> ScopedRecordingScrollboxes::make() {
+std::unique_ptr<Scrollbox> RecordingScrollboxes::create() {
     auto box = std::make_unique<RecordingScrollbox>();
-    active->created_.push_back(box.get());
+    created_.push_back(box.get());
     return box;
 }
 

@@ -47,22 +47,18 @@ private:
     std::vector<Placement> placements_;
 };
 
-// Makes createScrollbox() hand out RecordingScrollboxes for its lifetime, then
-// puts the real list back. One at a time per process.
-class ScopedRecordingScrollboxes {
+// Makes RecordingScrollboxes and remembers them. A test puts it in place with
+// companion::ScopedServices scope{{.scrollboxes = &lists}}.
+class RecordingScrollboxes : public ScrollboxFactory {
 public:
-    ScopedRecordingScrollboxes();
-    ~ScopedRecordingScrollboxes();
-    ScopedRecordingScrollboxes(const ScopedRecordingScrollboxes&) = delete;
-    ScopedRecordingScrollboxes& operator=(const ScopedRecordingScrollboxes&) = delete;
+    std::unique_ptr<Scrollbox> create() override;
 
-    // The lists made while in force, oldest first; owned by whoever called
-    // createScrollbox(), so valid only while that owner keeps them.
+    // The lists made, oldest first; owned by whoever called createScrollbox(),
+    // so valid only while that owner keeps them.
     const std::vector<RecordingScrollbox*>& created() const { return created_; }
     RecordingScrollbox* last() const { return created_.empty() ? nullptr : created_.back(); }
 
 private:
-    static std::unique_ptr<Scrollbox> make();
     std::vector<RecordingScrollbox*> created_;
 };
 

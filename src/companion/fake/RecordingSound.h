@@ -2,6 +2,7 @@
 // A sound player that plays nothing and records every call, for the tests of
 // the controls and windows that drive `sound`.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct SoundCall {
 
 class RecordingSound : public Sound {
 public:
-    // Writes into log when given (shared by every player a ScopedRecordingSounds makes),
+    // Writes into log when given (shared by every player a RecordingSounds makes),
     // else into a log of its own.
     explicit RecordingSound(std::vector<SoundCall>* log = nullptr) : log_(log ? log : &own_) {}
 
@@ -43,22 +44,21 @@ private:
     std::vector<SoundCall>* log_;
 };
 
-// Makes createSound() hand out recording players for its lifetime, all writing
-// into one log, then puts the real player back. One at a time per process.
-class ScopedRecordingSounds {
+// Makes recording players that all write into one log. A test puts it in
+// place with companion::ScopedServices scope{{.sounds = &sounds}}.
+class RecordingSounds : public SoundFactory {
 public:
-    ScopedRecordingSounds();
-    ~ScopedRecordingSounds();
-    ScopedRecordingSounds(const ScopedRecordingSounds&) = delete;
-    ScopedRecordingSounds& operator=(const ScopedRecordingSounds&) = delete;
+    std::unique_ptr<Sound> create() override {
+        ++created_;
+        return std::make_unique<RecordingSound>(&calls_);
+    }
 
     const std::vector<SoundCall>& calls() const { return calls_; }
-    // How many players createSound() made while in force.
+    // How many players it made.
     int created() const { return created_; }
     void clear() { calls_.clear(); }
 
 private:
-    static std::unique_ptr<Sound> make();
     std::vector<SoundCall> calls_;
     int created_ = 0;
 };

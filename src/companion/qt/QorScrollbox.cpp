@@ -7,7 +7,7 @@
 
 #include "automation/Error.h"
 #include "companion/KeyText_p.h"
-#include "platform/Services.h"
+#include "platform/MessageBoxes.h"
 
 namespace qor::companion {
 namespace {

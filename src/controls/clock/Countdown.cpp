@@ -7,7 +7,7 @@
 #include "automation/Variant.h"
 #include "database/QORDatabase.h"
 #include "database/qorapp.h"
-#include "platform/Services.h"
+#include "platform/Pictures.h"
 #include "system/AppPaths.h"
 #include "system/qorDates.h"
 

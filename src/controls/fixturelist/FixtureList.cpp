@@ -82,7 +82,8 @@ void FixtureList::start(const std::string& pApppath) {
     }
     // Test installations run without a trap, so that no other program can
     // trigger a reload under a running test; only the exact "Yes" switches it off.
-    if (system::qorRegistry::getHKCUValue("Testing", "Software\\Velmora Rovezu") != "Yes") {
+    namespace qorRegistry = system::qorRegistry;
+    if (qorRegistry::getHKCUValue(qorRegistry::kTestingSwitch, qorRegistry::kProductKey) != qorRegistry::kSwitchOn) {
         auto trap = windows::createMessageTrap();
         trap->messageReceived.connect([this](std::string& text) { onMessageReceived(text); });
         trap->setCaption("QORMessageTrap");

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "automation/Error.h"
-#include "platform/Services.h"
+#include "platform/Registry.h"
 #include "HeadlessWindows.h"
 #include "typelib/Dispatch.h"
 #include "typelib/Objects.h"

@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 
+#include "platform/MessageBoxes.h"
 #include "platform/Services.h"
 #include "windows/Dialogs.h"
+#include "windows/Services.h"
 
 namespace qor::typelib {
 namespace {
@@ -40,10 +42,8 @@ bool useHeadlessWindowsIfInvisible() {
     // Kept for the life of the process, like the application they stand in for.
     static DismissedMessageBoxes boxes;
     static DismissedDialogs dialogs;
-    platform::Services s;
-    s.messageBoxes = &boxes;
-    platform::set(s);
-    windows::setDialogs(&dialogs);
+    platform::set({.messageBoxes = &boxes});
+    windows::set({.dialogs = &dialogs});
     installed = true;
     return true;
 }

@@ -9,62 +9,22 @@
 
 #include "DemoWindow.h"
 #include "Sample.h"
-#include "companion/fake/RecordingSound.h"
-#include "platform/RealBackends.h"
-#include "platform/Services.h"
-#include "platform/fake/Fakes.h"
 #include "support/TempDir.h"
-#include "windows/Dialogs.h"
-#include "windows/MessageTrap.h"
+#include "support/World.h"
 
 namespace qor::test {
 namespace {
 
 using automation::Date;
 
-// The library's own windows, recorded instead of shown.
-struct RecordingDialogs : windows::Dialogs {
-    RecordingDialogs() { windows::setDialogs(this); }
-    ~RecordingDialogs() override { windows::setDialogs(nullptr); }
-    bool showMessageBox(const std::string&, const std::string& message, std::int16_t choice, const std::string&,
-                        const std::string&) override {
-        boxes.push_back(message + " / choice " + std::to_string(choice));
-        return true;
-    }
-    void showDirections(database::QORDatabase& db, const std::string& appPath) override {
-        directions.push_back(appPath + (db.getDB() && db.getDB()->isOpen() ? " (session open)" : " (no session)"));
-    }
-    std::vector<std::string> boxes, directions;
-};
-
-// A trap that listens nowhere; the test hands it what another program would send.
-struct QuietTrap : windows::MessageTrap {
-    void setCaption(const std::string& c) override { caption_ = c; }
-    std::string caption() const override { return caption_; }
-    void unload() override { unloaded_ = true; }
-    void deliver(std::uint32_t, const std::string& bytes) override {
-        std::string text = bytes.substr(0, bytes.find('\0'));
-        if (!unloaded_) messageReceived.raise(text);
-    }
-    std::string caption_;
-    bool unloaded_ = false;
-};
-
-struct QuietTraps {
-    QuietTraps() {
-        windows::setMessageTrapFactory([]() -> std::unique_ptr<windows::MessageTrap> {
-            return std::make_unique<QuietTrap>();
-        });
-    }
-    ~QuietTraps() { windows::setMessageTrapFactory(nullptr); }
-};
-
 class DemoWindowTest : public ::testing::Test {
 protected:
     // testing: the user's "Testing" switch, which decides whether the list has a trap.
-    explicit DemoWindowTest(bool testing = true) {
-        if (testing)
-            registry_.putString(platform::reg::HKEY_CURRENT_USER, "Software\\Velmora Rovezu", "Testing", "Yes");
+    explicit DemoWindowTest(bool testing = true)
+        : world_({.zone = "Europe/London",
+                  .locale = "en_GB",
+                  .trap = testing ? Trap::Off : Trap::Recording,
+                  .pictures = Pictures::Decoded}) {
         dbtool::sample::writeSampleFolder(dir_.path(), QDate(2026, 12, 20));
         window_.reportError = [this](const std::string& what, const std::string& text) {
             errors_.push_back(what + ": " + text);
@@ -98,17 +58,7 @@ protected:
         FAIL() << "no selector item " << text;
     }
 
-    platform::SettableClock clock_{Date::fromParts(2026, 12, 20, 12, 0, 0)};
-    platform::qt::NamedTimeZone zone_{"Europe/London"};
-    platform::qt::NamedLocale locale_{"en_GB"};
-    platform::fake::MemoryRegistry registry_;
-    platform::fake::RecordingMessageBoxes boxes_;
-    platform::fake::RecordingShell shell_;
-    std::unique_ptr<platform::Pictures> pictures_ = platform::makeQtPictures();
-    platform::ScopedServices scope_{{&clock_, &zone_, &locale_, &registry_, &boxes_, &shell_, nullptr, pictures_.get()}};
-    companion::fake::ScopedRecordingSounds sounds_;
-    RecordingDialogs dialogs_;
-    QuietTraps traps_;
+    World world_;
     TempDir dir_;
     std::vector<std::string> errors_;
     demo::DemoWindow window_{dir_.path()};
@@ -135,8 +85,8 @@ TEST_F(DemoWindowTest, TheDefaultSelectionIsDrawnAndThePageButtonsMoveIt) {
 
 TEST_F(DemoWindowTest, TheWebUpdateAsksTheShellForTheConfiguredPage) {
     click("Web update");
-    ASSERT_EQ(shell_.requests().size(), 1u);
-    EXPECT_EQ(shell_.requests()[0].file, "http://www.example.com/qorfixtures/update.htm");
+    ASSERT_EQ(world_.shell.requests().size(), 1u);
+    EXPECT_EQ(world_.shell.requests()[0].file, "http://www.example.com/qorfixtures/update.htm");
     EXPECT_TRUE(errors_.empty());
 }
 
@@ -172,13 +122,16 @@ TEST_F(DemoWindowListeningTest, UpdatedShowsTheNoticeAndBringsTheListBackToToday
     ASSERT_NE(cell(0, 0), "24/12/2026");
 
     window_.fixtureList().messageTrap()->deliver(0, std::string("UPDATED", 8));
-    ASSERT_EQ(dialogs_.boxes.size(), 1u);
-    EXPECT_EQ(dialogs_.boxes[0],
-              "The fixture list has been updated. The newest fixtures are shown now. / choice 0");
+    ASSERT_EQ(world_.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(world_.dialogs.boxes[0].message,
+              "The fixture list has been updated. The newest fixtures are shown now.");
+    EXPECT_EQ(world_.dialogs.boxes[0].choice, 0);
     EXPECT_EQ(cell(0, 0), "24/12/2026");
 
     click("Directions");
-    EXPECT_EQ(dialogs_.directions, (std::vector<std::string>{dir_.path() + " (session open)"}));
+    ASSERT_EQ(world_.dialogs.directions.size(), 1u);
+    EXPECT_EQ(world_.dialogs.directions[0].appPath, dir_.path());
+    EXPECT_TRUE(world_.dialogs.directions[0].sessionOpen);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 

@@ -17,17 +17,15 @@
 #include "Sample.h"
 #include "automation/Date.h"
 #include "companion/fake/RecordingScrollbox.h"
-#include "companion/fake/RecordingSound.h"
 #include "controls/clock/Countdown.h"
 #include "controls/fixturelist/FixtureList.h"
 #include "controls/selector/SelectorControl.h"
 #include "database/QORDatabase.h"
 #include "database/qorapp.h"
-#include "platform/RealBackends.h"
-#include "platform/Services.h"
-#include "platform/fake/Fakes.h"
+#include "platform/Pictures.h"
 #include "system/AppPaths.h"
 #include "support/TempDir.h"
+#include "support/World.h"
 
 namespace qor::test {
 namespace {
@@ -39,18 +37,9 @@ const QDate kToday(2026, 12, 20);
 const std::string kMarker = "\xC2\xB6";
 
 // Noon UTC on the sample's day, London's zone and formats, everything else in memory.
-struct Services {
-    platform::SettableClock clock{Date::fromParts(2026, 12, 20, 12, 0, 0)};
-    platform::qt::NamedTimeZone zone{"Europe/London"};
-    platform::qt::NamedLocale locale{"en_GB"};
-    platform::fake::MemoryRegistry registry;
-    platform::fake::RecordingMessageBoxes boxes;
-    platform::fake::RecordingShell shell;
-    std::unique_ptr<platform::Pictures> pictures = platform::makeQtPictures();
-    platform::ScopedServices scope{{&clock, &zone, &locale, &registry, &boxes, &shell, nullptr, pictures.get()}};
-    companion::fake::ScopedRecordingSounds sounds;
-    Services() { registry.putString(platform::reg::HKEY_CURRENT_USER, "Software\\Velmora Rovezu", "Testing", "Yes"); }
-};
+WorldOptions sampleWorld() {
+    return {.zone = "Europe/London", .locale = "en_GB", .trap = Trap::Off, .pictures = Pictures::Decoded};
+}
 
 std::string slashed(std::string relative) {
     for (auto& c : relative)
@@ -94,7 +83,7 @@ protected:
         return q->openRecordset();
     }
 
-    Services services_;
+    World world_{sampleWorld()};
     std::vector<std::shared_ptr<database::QORDatabase>> sessions_;
     static TempDir* dir_;
 };
@@ -252,7 +241,7 @@ TEST_F(SampleFolder, SelectorListsItsRowsAndItsDefaultFillsTheFixtureList) {
     EXPECT_EQ(rows, 8);
     // Opened at today's fixtures: the first row is the next one after noon today.
     EXPECT_EQ(firstDate, "24/12/2026");
-    EXPECT_TRUE(services_.boxes.requests().empty());
+    EXPECT_TRUE(world_.boxes.requests().empty());
 
     // Every row leads somewhere: each one the user can pick gives a page of fixtures.
     for (const auto& item : list.items()) {
@@ -261,7 +250,7 @@ TEST_F(SampleFolder, SelectorListsItsRowsAndItsDefaultFillsTheFixtureList) {
         EXPECT_EQ(rows, 8) << item.text;
         EXPECT_GT(fixtureRows, 0) << item.text;
     }
-    EXPECT_TRUE(services_.boxes.requests().empty());
+    EXPECT_TRUE(world_.boxes.requests().empty());
 }
 
 TEST_F(SampleFolder, ClockCountsDownToTheTeamsNextFixture) {
@@ -279,7 +268,7 @@ TEST_F(SampleFolder, ClockCountsDownToTheTeamsNextFixture) {
     EXPECT_EQ(countdown.imageCount(), controls::Countdown::kImageCount);
 
     // The user's own dates come in once their switch row says so.
-    services_.clock.set(Date::fromParts(2026, 12, 29, 12, 0));
+    world_.clock().set(Date::fromParts(2026, 12, 29, 12, 0));
     EXPECT_TRUE(countdown.getDate());
     EXPECT_EQ(d1, "Supporters' club meeting");
     EXPECT_EQ(d2, "29/12/2026 at 19:30");
@@ -312,7 +301,7 @@ TEST_F(SampleFolder, EveryTextTheLibraryReadsIsThere) {
     for (const auto& id : {"registrypath", "team_name", "teamid", "wwwupdate"})
         EXPECT_NE(database::qorapp::GetData(data, id, true), "") << id;
     EXPECT_EQ(database::qorapp::getTeamID(data), sample::kTeamId);
-    EXPECT_TRUE(services_.boxes.requests().empty());
+    EXPECT_TRUE(world_.boxes.requests().empty());
 }
 
 // ---------------------------------------------------------------- writing
@@ -347,7 +336,7 @@ std::string dump(const std::string& dir) {
 }
 
 TEST(SampleWriting, TheSameDayGivesTheSameFolder) {
-    Services services;
+    World world{sampleWorld()};
     TempDir a, b;
     sample::writeSampleFolder(a.path(), kToday);
     sample::writeSampleFolder(b.path(), kToday);
@@ -356,7 +345,7 @@ TEST(SampleWriting, TheSameDayGivesTheSameFolder) {
 }
 
 TEST(SampleWriting, TheSeasonLiesAroundAnyChosenDayOnItsOwnWeekdays) {
-    Services services;
+    World world{sampleWorld()};
     for (const QDate& today : {QDate(2020, 2, 29), QDate(2026, 12, 20), QDate(2031, 7, 1)}) {
         SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
         TempDir dir;
@@ -377,7 +366,7 @@ TEST(SampleWriting, TheSeasonLiesAroundAnyChosenDayOnItsOwnWeekdays) {
 }
 
 TEST(SampleWriting, AnExistingDatabaseFileIsNeverOverwritten) {
-    Services services;
+    World world{sampleWorld()};
     TempDir dir;
     {
         QFile f(QString::fromStdString(dir.file("data.qor")));
@@ -393,7 +382,7 @@ TEST(SampleWriting, AnExistingDatabaseFileIsNeverOverwritten) {
 }
 
 TEST(SampleWriting, CommandLineTakesADayAndRejectsBadOnes) {
-    Services services;
+    World world{sampleWorld()};
     TempDir dir;
     struct Case {
         std::vector<std::string> args;

@@ -1,9 +1,9 @@
 #pragma once
 // A small application folder for the countdown: "data.qor" with the team and the
 // five texts, "fixtures.qor" with the user-dates switch and the two stored
-// queries, the twelve digit pictures, and fakes for the clock, zone, locale,
-// registry, message boxes and picture loader. Now is 20 December 2026 12:00:00
-// UTC and the zone is UTC+1 all year, so local now is 13:00:00.
+// queries, the twelve digit pictures, and a test world with British formats.
+// Now is 20 December 2026 12:00:00 UTC and the zone is UTC+1 all year, so
+// local now is 13:00:00.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,15 +17,9 @@
 #include "controls/clock/Countdown.h"
 #include "database/QORDatabase.h"
 #include "database/engine/Engine.h"
-#include "platform/Services.h"
-#include "platform/SettableClock.h"
-#include "platform/fake/FakePictures.h"
-#include "platform/fake/FixedTimeZone.h"
-#include "platform/fake/MemoryRegistry.h"
-#include "platform/qt/NamedLocale.h"
-#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/World.h"
 
 namespace qor::test {
 
@@ -93,8 +87,8 @@ inline const std::vector<std::string>& pictureNames() {
 
 class CountdownFixture : public ::testing::Test {
 protected:
-    CountdownFixture() {
-        clock_.set(utcNow());
+    explicit CountdownFixture(Pictures pictures = Pictures::Blank)
+        : world_({.now = utcNow(), .zone = "UTC+01:00", .locale = "en_GB", .pictures = pictures}) {
         writeData();
         writeFixtures({});
         std::filesystem::create_directories(dir_.file("data3/numbers"));
@@ -129,18 +123,7 @@ protected:
     std::string appPath() const { return dir_.path(); }
 
     TempDir dir_;
-    platform::SettableClock clock_;
-    platform::fake::FixedTimeZone zone_{kZoneOffset};
-    platform::qt::NamedLocale locale_{"en_GB"};
-    platform::fake::MemoryRegistry registry_;
-    platform::fake::RecordingMessageBoxes boxes_;
-    platform::fake::FakePictures pictures_;
-    platform::ScopedServices services_{platform::Services{.clock = &clock_,
-                                                          .timeZone = &zone_,
-                                                          .locale = &locale_,
-                                                          .registry = &registry_,
-                                                          .messageBoxes = &boxes_,
-                                                          .pictures = &pictures_}};
+    World world_;
     std::vector<std::string> events_;
 };
 

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "CountdownFixture.h"
-#include "platform/RealBackends.h"
 
 namespace qor::test {
 namespace {
@@ -20,6 +19,7 @@ using controls::CountdownView;
 // which picture a cell shows.
 class View : public CountdownFixture {
 protected:
+    View() : CountdownFixture(Pictures::Decoded) {}
     void SetUp() override {
         for (std::size_t i = 0; i < pictureNames().size(); ++i) {
             QImage image(14, 19, QImage::Format_RGB32);
@@ -30,9 +30,6 @@ protected:
         }
     }
     static QColor colourOf(int position) { return QColor::fromRgb(10 * position, 255 - 10 * position, 100); }
-
-    std::unique_ptr<platform::Pictures> realPictures_ = platform::makeQtPictures();
-    platform::ScopedServices realLoader_{platform::Services{.pictures = realPictures_.get()}};
 };
 
 TEST_F(View, KeepsItsSizeWhateverTheHostAsks) {

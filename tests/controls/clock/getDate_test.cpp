@@ -115,7 +115,7 @@ TEST_P(Marker, SelectsTheQueryWithUserDatesOnlyWhenExactlyEnabled) {
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0], std::string(m.expected) + "|d2");
-    EXPECT_TRUE(boxes_.requests().empty());
+    EXPECT_TRUE(world_.boxes.requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Marker,
@@ -169,7 +169,7 @@ TEST_F(GetDate, AnUnreadableSwitchIsReportedAndCountsAsOff) {
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0], "team|d2");
-    EXPECT_EQ(boxes_.requests().size(), 1u);
+    EXPECT_EQ(world_.boxes.requests().size(), 1u);
 }
 
 TEST_F(GetDate, ANullStartNeverQualifies) {

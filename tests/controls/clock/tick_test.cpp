@@ -38,7 +38,7 @@ protected:
     }
     // One second passes and the timer fires.
     void second(Countdown& c) {
-        clock_.advanceSeconds(1);
+        world_.clock().advanceSeconds(1);
         c.tick();
     }
 
@@ -270,7 +270,7 @@ TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
         EXPECT_EQ(e.source(), "Countdown.start-db start");
         EXPECT_EQ(e.description(), failure);
     }
-    EXPECT_TRUE(pictures_.loaded().empty());
+    EXPECT_TRUE(world_.blankPictures.loaded().empty());
     EXPECT_FALSE(timer_.isEnabled());
 }
 

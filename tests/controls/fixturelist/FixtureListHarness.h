@@ -1,7 +1,6 @@
 #pragma once
-// What the fixture list tests share: small "fixtures.qor" and "data.qor" files,
-// a trap window and dialogs that record instead of showing anything, and a
-// recorder of the fixtureInfo rows.
+// What the fixture list tests share: small "fixtures.qor" and "data.qor" files
+// and a recorder of the fixtureInfo rows. Their world is test::World.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -16,8 +15,6 @@
 #include "automation/Error.h"
 #include "controls/fixturelist/FixtureList.h"
 #include "support/TestDatabases.h"
-#include "windows/Dialogs.h"
-#include "windows/MessageTrap.h"
 
 namespace qor::test::fixturelist {
 
@@ -132,91 +129,6 @@ public:
 
 private:
     std::vector<Row> rows_;
-};
-
-// Trap windows that only record; tests deliver blocks with deliver().
-struct TrapState {
-    std::string caption;
-    bool unloaded = false;
-};
-
-class RecordingTrap : public windows::MessageTrap {
-public:
-    explicit RecordingTrap(std::shared_ptr<TrapState> s) : state_(std::move(s)) {}
-    void setCaption(const std::string& caption) override { state_->caption = caption; }
-    std::string caption() const override { return state_->caption; }
-    void unload() override { state_->unloaded = true; }
-    void deliver(std::uint32_t, const std::string& bytes) override {
-        if (state_->unloaded) return;
-        std::string text = bytes.substr(0, bytes.find('\0'));
-        if (!text.empty()) messageReceived.raise(text);
-    }
-
-private:
-    std::shared_ptr<TrapState> state_;
-};
-
-class ScopedRecordingTraps {
-public:
-    ScopedRecordingTraps() {
-        states().clear();
-        windows::setMessageTrapFactory(&make);
-    }
-    ~ScopedRecordingTraps() { windows::setMessageTrapFactory(nullptr); }
-    ScopedRecordingTraps(const ScopedRecordingTraps&) = delete;
-    ScopedRecordingTraps& operator=(const ScopedRecordingTraps&) = delete;
-    const std::vector<std::shared_ptr<TrapState>>& created() const { return states(); }
-
-private:
-    static std::vector<std::shared_ptr<TrapState>>& states() {
-        static std::vector<std::shared_ptr<TrapState>> s;
-        return s;
-    }
-    static std::unique_ptr<windows::MessageTrap> make() {
-        states().push_back(std::make_shared<TrapState>());
-        return std::make_unique<RecordingTrap>(states().back());
-    }
-};
-
-struct MessageBoxCall {
-    std::string appPath, message;
-    std::int16_t choice = 0;
-    std::string okSound, cancelSound;
-};
-
-struct DirectionsCall {
-    std::string appPath;
-    const database::QORDatabase* session = nullptr;
-    bool sessionOpen = false;
-};
-
-// The library's own windows, recorded; a test may make the next box fail as a
-// box with a missing picture does.
-class RecordingDialogs : public windows::Dialogs {
-public:
-    RecordingDialogs() { windows::setDialogs(this); }
-    ~RecordingDialogs() override { windows::setDialogs(nullptr); }
-    RecordingDialogs(const RecordingDialogs&) = delete;
-    RecordingDialogs& operator=(const RecordingDialogs&) = delete;
-
-    bool showMessageBox(const std::string& appPath, const std::string& message, std::int16_t choice,
-                        const std::string& okSound, const std::string& cancelSound) override {
-        boxes.push_back({appPath, message, choice, okSound, cancelSound});
-        if (failNextBox) {
-            failNextBox = false;
-            throw automation::Error(53, "File not found");
-        }
-        if (onBox) onBox();
-        return true;
-    }
-    void showDirections(database::QORDatabase& db, const std::string& appPath) override {
-        directions.push_back({appPath, &db, db.getDB() && db.getDB()->isOpen()});
-    }
-
-    std::vector<MessageBoxCall> boxes;
-    std::vector<DirectionsCall> directions;
-    bool failNextBox = false;
-    std::function<void()> onBox;  // runs while the box is "open"
 };
 
 }  // namespace qor::test::fixturelist

@@ -10,10 +10,10 @@
 #include <ostream>
 
 #include "FixtureListHarness.h"
-#include "FixtureListServices.h"
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
 #include "support/TempDir.h"
+#include "support/World.h"
 #include "system/qorDates.h"
 
 namespace qor::test::fixturelist {
@@ -60,8 +60,7 @@ protected:
     Names names() { return recorder->names(); }
 
     TempDir dir;
-    TestServices services;
-    ScopedRecordingTraps traps;
+    World world;
     std::unique_ptr<FixtureList> control;
     std::unique_ptr<RowRecorder> recorder;
 };
@@ -445,7 +444,7 @@ TEST_F(FixtureListTest, HandlerThatMakesANewSelectionEndsTheOldPage) {
 // "Today" is the UTC day: at 23:30 UTC the local day (UTC+1) has already moved
 // on, and a single-digit day and month must not be read the other way round.
 TEST_F(FixtureListTest, TodayIsTheUtcDayNotTheLocalOne) {
-    services.clock.set(automation::Date::fromParts(2027, 2, 5, 23, 30, 0));
+    world.clock().set(automation::Date::fromParts(2027, 2, 5, 23, 30, 0));
     std::vector<FixtureRow> rows{{utc(2027, 2, 4, 20), "yesterday"},
                                  {utc(2027, 2, 5, 20), "today"},
                                  {utc(2027, 2, 6, 9), "local today"},
@@ -543,7 +542,7 @@ TEST_F(FixtureListTest, WithoutASelectionPageMovesAreFalseAndTheRestFailClearly)
     FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());  // no fixtures.qor: the failed open stays silent
-    EXPECT_TRUE(services.boxes.requests().empty());
+    EXPECT_TRUE(world.boxes.requests().empty());
     EXPECT_FALSE(m.moveNextPage());
     EXPECT_FALSE(m.movePrevPage());
     for (auto op : {&FixtureList::moveNextLine, &FixtureList::movePrevLine}) {
@@ -591,23 +590,23 @@ TEST_F(FixtureListTest, TestingSwitchSuppressesTheTrapOnlyWhenExactlyYes) {
     const std::map<std::string, bool> cases{{"Yes", false}, {"yes", true}, {"YES", true}, {"Yes ", true}, {"", true}};
     for (const auto& [value, wantTrap] : cases) {
         SCOPED_TRACE("Testing=\"" + value + "\"");
-        services.setTesting(value);
-        const auto before = traps.created().size();
+        world.setTestingSwitch(value);
+        const auto before = world.traps.created().size();
         {
             FixtureList m;
             m.start(dir.path());
             EXPECT_EQ(m.messageTrap() != nullptr, wantTrap);
-            ASSERT_EQ(traps.created().size() - before, wantTrap ? 1u : 0u);
+            ASSERT_EQ(world.traps.created().size() - before, wantTrap ? 1u : 0u);
             if (wantTrap) {
-                EXPECT_EQ(traps.created().back()->caption, "QORMessageTrap");
-                EXPECT_FALSE(traps.created().back()->unloaded);
+                EXPECT_EQ(world.traps.created().back()->caption, "QORMessageTrap");
+                EXPECT_FALSE(world.traps.created().back()->unloaded);
             }
         }
         if (wantTrap) {
-            EXPECT_TRUE(traps.created().back()->unloaded) << "teardown unloads the trap";
+            EXPECT_TRUE(world.traps.created().back()->unloaded) << "teardown unloads the trap";
         }
     }
-    services.clearTesting();
+    world.clearTestingSwitch();
     FixtureList m;
     m.start(dir.path());
     EXPECT_NE(m.messageTrap(), nullptr) << "a missing switch is not \"Yes\"";
@@ -617,10 +616,10 @@ TEST_F(FixtureListTest, SecondStartReplacesTheTrapInsteadOfAddingOne) {
     FixtureList m;
     m.start(dir.path());
     m.start(dir.path());
-    ASSERT_EQ(traps.created().size(), 2u);
-    EXPECT_TRUE(traps.created()[0]->unloaded) << "one window listens under the caption";
-    EXPECT_FALSE(traps.created()[1]->unloaded);
-    EXPECT_EQ(traps.created()[1]->caption, "QORMessageTrap");
+    ASSERT_EQ(world.traps.created().size(), 2u);
+    EXPECT_TRUE(world.traps.created()[0]->unloaded) << "one window listens under the caption";
+    EXPECT_FALSE(world.traps.created()[1]->unloaded);
+    EXPECT_EQ(world.traps.created()[1]->caption, "QORMessageTrap");
 }
 
 TEST_F(FixtureListTest, TeardownNeverFails) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "FixtureListHarness.h"
-#include "FixtureListServices.h"
 #include "controls/fixturelist/FixtureList.h"
 #include "support/TempDir.h"
+#include "support/World.h"
 #include "windows/trap/TrapTestSupport.h"
 
 namespace qor::test::fixturelist {
@@ -25,8 +25,7 @@ protected:
 
     TrapEnvironment runtime;
     TempDir dir;
-    TestServices services;
-    RecordingDialogs dialogs;
+    World world{{.trap = Trap::Real}};
     controls::FixtureList m;
     RowRecorder rows{m};
 };
@@ -34,15 +33,15 @@ protected:
 TEST_F(NotifyTest, UpdatedFromAnotherProgramShowsTheNoticeAndRefreshes) {
     const auto outcome = runNotify({"UPDATED"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.stderrText;
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].message, "The fixtures were updated.");
+    ASSERT_EQ(world.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs.boxes[0].message, "The fixtures were updated.");
     EXPECT_EQ(rows.names(), (std::vector<std::string>{"F0", "F1"}));
 }
 
 TEST_F(NotifyTest, LowerCaseNoticeDoesNothing) {
     const auto outcome = runNotify({"updated"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.stderrText;
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(world.dialogs.boxes.empty());
     EXPECT_TRUE(rows.take().empty());
 }
 

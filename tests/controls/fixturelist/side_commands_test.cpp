@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "FixtureListHarness.h"
-#include "FixtureListServices.h"
 #include "controls/fixturelist/FixtureList.h"
 #include "support/TempDir.h"
+#include "support/World.h"
 
 namespace qor::test::fixturelist {
 namespace {
@@ -30,9 +30,7 @@ protected:
     }
 
     TempDir dir;
-    TestServices services;
-    ScopedRecordingTraps traps;
-    RecordingDialogs dialogs;
+    World world;
     FixtureList m;
     RowRecorder rows{m};
 };
@@ -43,11 +41,11 @@ TEST_F(SideCommandsTest, UpdatedShowsTheNoticeThenRefreshesThePage) {
     rows.take();
 
     std::size_t rowsWhileBoxOpen = 99;
-    dialogs.onBox = [&] { rowsWhileBoxOpen = rows.take().size(); };
+    world.dialogs.onBox = [&] { rowsWhileBoxOpen = rows.take().size(); };
     deliver("UPDATED");
 
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    const auto& box = dialogs.boxes[0];
+    ASSERT_EQ(world.dialogs.boxes.size(), 1u);
+    const auto& box = world.dialogs.boxes[0];
     EXPECT_EQ(box.appPath, dir.path());
     EXPECT_EQ(box.message, "The fixtures were updated.");
     EXPECT_EQ(box.choice, 0);
@@ -55,14 +53,14 @@ TEST_F(SideCommandsTest, UpdatedShowsTheNoticeThenRefreshesThePage) {
     EXPECT_EQ(box.cancelSound, "");
     EXPECT_EQ(rowsWhileBoxOpen, 0u) << "the page is reported after the box closes";
     EXPECT_EQ(rows.names(), (std::vector<std::string>{"F0", "F1"})) << "back at today's fixtures";
-    EXPECT_TRUE(services.boxes.requests().empty());
+    EXPECT_TRUE(world.boxes.requests().empty());
 }
 
 TEST_F(SideCommandsTest, OtherTextsDoNothing) {
     m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
     rows.take();
     for (const char* text : {"updated", " UPDATED", "UPDATED ", "UPDATE", "Updated"}) deliver(text);
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(world.dialogs.boxes.empty());
     EXPECT_TRUE(rows.take().empty());
 }
 
@@ -70,9 +68,9 @@ TEST_F(SideCommandsTest, OtherTextsDoNothing) {
 // reports it as an unexpected error and returns normally.
 TEST_F(SideCommandsTest, UpdatedBeforeAnySelectionReportsTheFailedRefresh) {
     ASSERT_NO_THROW(deliver("UPDATED"));
-    ASSERT_EQ(dialogs.boxes.size(), 1u) << "the notice still comes first";
-    ASSERT_EQ(services.boxes.requests().size(), 1u);
-    const auto& report = services.boxes.requests()[0];
+    ASSERT_EQ(world.dialogs.boxes.size(), 1u) << "the notice still comes first";
+    ASSERT_EQ(world.boxes.requests().size(), 1u);
+    const auto& report = world.boxes.requests()[0];
     EXPECT_EQ(report.title, "Unexpected Error 91, messageReceived");
     EXPECT_NE(report.text.find("no fixture selection"), std::string::npos) << report.text;
     EXPECT_EQ(report.icon, platform::MessageBoxIcon::Critical);
@@ -81,10 +79,10 @@ TEST_F(SideCommandsTest, UpdatedBeforeAnySelectionReportsTheFailedRefresh) {
 TEST_F(SideCommandsTest, NoticeBoxThatCannotOpenIsReportedAndSkipsTheRefresh) {
     m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
     rows.take();
-    dialogs.failNextBox = true;
+    world.dialogs.failNextBox = true;
     ASSERT_NO_THROW(deliver("UPDATED"));
-    ASSERT_EQ(services.boxes.requests().size(), 1u);
-    EXPECT_EQ(services.boxes.requests()[0].title, "Unexpected Error 53, messageReceived");
+    ASSERT_EQ(world.boxes.requests().size(), 1u);
+    EXPECT_EQ(world.boxes.requests()[0].title, "Unexpected Error 53, messageReceived");
     EXPECT_TRUE(rows.take().empty());
     // The trap keeps working afterwards.
     deliver("UPDATED");
@@ -97,68 +95,72 @@ TEST_F(SideCommandsTest, MissingNoticeTextIsReportedAndTheBoxShowsEmptyText) {
     FixtureList other;
     other.start(dir.path());
     other.messageTrap()->deliver(0, std::string("UPDATED"));
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].message, "");
-    ASSERT_GE(services.boxes.requests().size(), 1u);
-    EXPECT_EQ(services.boxes.requests()[0].title.value_or("").rfind("Unexpected Error ", 0), 0u);
-    EXPECT_NE(services.boxes.requests()[0].title.value_or("").find("GetString ax_cf_main_updated"),
+    ASSERT_EQ(world.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs.boxes[0].message, "");
+    ASSERT_GE(world.boxes.requests().size(), 1u);
+    EXPECT_EQ(world.boxes.requests()[0].title.value_or("").rfind("Unexpected Error ", 0), 0u);
+    EXPECT_NE(world.boxes.requests()[0].title.value_or("").find("GetString ax_cf_main_updated"),
               std::string::npos);
 }
 
 TEST_F(SideCommandsTest, UpdateWwwPlaysTheSoundThenOpensTheAddress) {
     m.updateWWW();
-    ASSERT_EQ(services.sounds.calls().size(), 1u);
-    EXPECT_EQ(services.sounds.calls()[0], (companion::fake::SoundCall{dir.path(), 1, "sc1_s01", 6, false, false, true}));
-    ASSERT_EQ(services.shell.requests().size(), 1u);
-    EXPECT_EQ(services.shell.requests()[0].file, "http://www.example.org/update");
-    EXPECT_EQ(services.shell.requests()[0].showCommand, platform::kShowMaximized);
-    EXPECT_TRUE(services.boxes.requests().empty());
+    ASSERT_EQ(world.sounds.calls().size(), 1u);
+    EXPECT_EQ(world.sounds.calls()[0], (companion::fake::SoundCall{dir.path(), 1, "sc1_s01", 6, false, false, true}));
+    ASSERT_EQ(world.shell.requests().size(), 1u);
+    EXPECT_EQ(world.shell.requests()[0].file, "http://www.example.org/update");
+    EXPECT_EQ(world.shell.requests()[0].showCommand, platform::kShowMaximized);
+    EXPECT_TRUE(world.boxes.requests().empty());
 }
 
-// A player that notes how many message boxes had been asked for when it played.
-struct ProbeSound : companion::Sound {
-    static inline platform::fake::RecordingMessageBoxes* boxes = nullptr;
-    static inline std::vector<std::size_t> boxesAtPlay;
-    void playSound(const std::string&, std::int32_t, const std::string&) override { note(); }
-    void playSound(const std::string&, std::int32_t, const std::string&, bool, bool, bool) override { note(); }
-    static void note() { boxesAtPlay.push_back(boxes->requests().size()); }
-    static std::unique_ptr<companion::Sound> make() { return std::make_unique<ProbeSound>(); }
+// Players that note how many message boxes had been asked for when they played.
+struct ProbeSounds : companion::SoundFactory {
+    struct Probe : companion::Sound {
+        explicit Probe(ProbeSounds& owner) : owner(owner) {}
+        void playSound(const std::string&, std::int32_t, const std::string&) override { note(); }
+        void playSound(const std::string&, std::int32_t, const std::string&, bool, bool, bool) override { note(); }
+        void note() { owner.boxesAtPlay.push_back(owner.boxes.requests().size()); }
+        ProbeSounds& owner;
+    };
+    explicit ProbeSounds(const platform::fake::RecordingMessageBoxes& boxes) : boxes(boxes) {}
+    std::unique_ptr<companion::Sound> create() override { return std::make_unique<Probe>(*this); }
+    const platform::fake::RecordingMessageBoxes& boxes;
+    std::vector<std::size_t> boxesAtPlay;
 };
 
 TEST_F(SideCommandsTest, UpdateWwwWithoutAnAddressStillPlaysTheSoundFirst) {
     std::filesystem::remove(dir.file("data.qor"));
     writeData(dir.file("data.qor"), {}, {});  // the tables are there, the entry is not
-    ProbeSound::boxes = &services.boxes;
-    ProbeSound::boxesAtPlay.clear();
-    companion::setSoundFactory(&ProbeSound::make);
+    ProbeSounds sounds(world.boxes);
+    companion::ScopedServices scope{{.sounds = &sounds}};
     FixtureList probe;
-    companion::setSoundFactory(nullptr);
     probe.start(dir.path());
 
     probe.updateWWW();
-    EXPECT_EQ(ProbeSound::boxesAtPlay, std::vector<std::size_t>{0}) << "played before the address was read";
-    ASSERT_EQ(services.boxes.requests().size(), 1u);
-    EXPECT_EQ(services.boxes.requests()[0].text, "Missing field wwwupdate in data table");
-    ASSERT_EQ(services.shell.requests().size(), 1u);
-    EXPECT_EQ(services.shell.requests()[0].file, "http://");
+    EXPECT_EQ(sounds.boxesAtPlay, std::vector<std::size_t>{0}) << "played before the address was read";
+    ASSERT_EQ(world.boxes.requests().size(), 1u);
+    EXPECT_EQ(world.boxes.requests()[0].text, "Missing field wwwupdate in data table");
+    ASSERT_EQ(world.shell.requests().size(), 1u);
+    EXPECT_EQ(world.shell.requests()[0].file, "http://");
 }
 
 TEST_F(SideCommandsTest, ShowDirectionsUsesAFreshSessionEachTime) {
     m.showDirections();
     m.showDirections();
-    ASSERT_EQ(dialogs.directions.size(), 2u);
-    for (const auto& call : dialogs.directions) {
+    ASSERT_EQ(world.dialogs.directions.size(), 2u);
+    for (const auto& call : world.dialogs.directions) {
         EXPECT_EQ(call.appPath, dir.path());
         EXPECT_TRUE(call.sessionOpen) << "a session on data.qor";
     }
 }
 
 TEST_F(SideCommandsTest, ShowDirectionsPassesTheWindowsFailureToTheHost) {
-    struct FailingDirections : RecordingDialogs {
+    struct FailingDirections : windows::fake::RecordingDialogs {
         void showDirections(database::QORDatabase&, const std::string&) override {
             throw automation::Error(53, "File not found");
         }
     } failing;
+    windows::ScopedServices scope{{.dialogs = &failing}};
     EXPECT_THROW(m.showDirections(), automation::Error);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small fixture files for the selector's tests: "data.qor" with a team and one
 // marked string, "fixtures.qor" with the given fixtureselector rows, and the
-// registry and message-box fakes the lookups go through.
+// test world the lookups go through.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,11 +10,9 @@
 
 #include "automation/Date.h"
 #include "platform/Registry.h"
-#include "platform/Services.h"
-#include "platform/fake/MemoryRegistry.h"
-#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/World.h"
 
 namespace qor::controls::test {
 
@@ -53,7 +51,7 @@ inline std::string serial(const Date& d) {
 // The files of one application folder and the services their lookups use.
 class SelectorFiles {
 public:
-    SelectorFiles() : services_({.registry = &registry_, .messageBoxes = &boxes_}) { writeData("Rovers"); }
+    SelectorFiles() { writeData("Rovers"); }
 
     std::string appPath() const { return dir_.path(); }
 
@@ -79,16 +77,14 @@ public:
     }
 
     void setRegistryTeam(const std::string& name) {
-        registry_.putString(platform::reg::HKEY_LOCAL_MACHINE, kRegistryPath, "RealTeamName", name);
+        world_.registry().putString(platform::reg::HKEY_LOCAL_MACHINE, kRegistryPath, "RealTeamName", name);
     }
 
-    const platform::fake::RecordingMessageBoxes& boxes() const { return boxes_; }
+    const platform::fake::RecordingMessageBoxes& boxes() const { return world_.boxes; }
 
 private:
     qor::test::TempDir dir_;
-    platform::fake::MemoryRegistry registry_;
-    platform::fake::RecordingMessageBoxes boxes_;
-    platform::ScopedServices services_;
+    qor::test::World world_;
 };
 
 // Records every evSelectFixtures of a control.

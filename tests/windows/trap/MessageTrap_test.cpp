@@ -14,6 +14,7 @@
 
 #include "TrapTestSupport.h"
 #include "windows/MessageTrap.h"
+#include "windows/Services.h"
 #include "windows/trap/TrapListener.h"
 #include "windows/trap/TrapSocket.h"
 
@@ -185,12 +186,18 @@ TEST(MessageTrapLifecycle, UnloadStopsReceivingAndRemovesOnlyItsOwnName) {
         EXPECT_EQ(runNotify(args({"BACK"})).exitCode, 0);
         EXPECT_EQ(newer.received.back(), "BACK");
     }
-    // The factory gives the real trap unless told otherwise.
+    // The factory gives the real trap unless told otherwise, and again once the replacement's scope ends.
     auto made = windows::createMessageTrap();
     EXPECT_NE(dynamic_cast<windows::frmMessageTrap*>(made.get()), nullptr);
-    windows::setMessageTrapFactory([]() -> std::unique_ptr<windows::MessageTrap> { return nullptr; });
-    EXPECT_EQ(windows::createMessageTrap(), nullptr);
-    windows::setMessageTrapFactory(nullptr);
+    struct NoTraps : windows::MessageTrapFactory {
+        std::unique_ptr<windows::MessageTrap> create() override { return nullptr; }
+    } none;
+    {
+        windows::ScopedServices scope{{.messageTraps = &none}};
+        EXPECT_EQ(windows::createMessageTrap(), nullptr);
+    }
+    made = windows::createMessageTrap();
+    EXPECT_NE(dynamic_cast<windows::frmMessageTrap*>(made.get()), nullptr);
 }
 
 TEST(MessageTrapLifecycle, AHandlerMayDestroyItsTrap) {
