@@ -19,14 +19,11 @@ using automation::Error;
 namespace errc = automation::errc;
 
 constexpr const char* kSource = "qor-host";
-constexpr std::int32_t kErrUnknownCommand = 438;  // "Object doesn't support this property or method"
-constexpr std::int32_t kErrArgumentCount = 450;   // "Wrong number of arguments or invalid property assignment"
-constexpr std::int32_t kErrInternal = 51;         // "Internal error"
 
 void expectWords(const std::string& name, const std::vector<std::string>& words, std::size_t low,
                  std::size_t high, const char* form) {
     if (words.size() < low || words.size() > high)
-        throw Error(kErrArgumentCount, "usage: " + name + (*form ? " " : "") + form, kSource);
+        throw Error(errc::WrongArguments, "usage: " + name + (*form ? " " : "") + form, kSource);
 }
 
 std::string boolJson(bool v) { return v ? "true" : "false"; }
@@ -237,7 +234,7 @@ void Host::registerCommands() {
 
     // the host's own session
     commands_["db.start"] = [this](const Command& c) {
-        if (c.rest.empty()) throw Error(kErrArgumentCount, "usage: db.start FILE", kSource);
+        if (c.rest.empty()) throw Error(errc::WrongArguments, "usage: db.start FILE", kSource);
         if (db_) {
             try {
                 db_->closeDB();
@@ -248,7 +245,7 @@ void Host::registerCommands() {
         return jsonString(db_->start(options_.appPath, c.rest));
     };
     commands_["db.sql"] = [this](const Command& c) {
-        if (c.rest.empty()) throw Error(kErrArgumentCount, "usage: db.sql SQL", kSource);
+        if (c.rest.empty()) throw Error(errc::WrongArguments, "usage: db.sql SQL", kSource);
         auto& db = session(c.name);
         auto rs = db.OpenRsFullUpdate(c.rest);
         if (!rs) return std::string("null");  // the session has reported why
@@ -298,7 +295,7 @@ bool Host::execute(const std::string& rawLine) {
 
     if (c.name == "quit") {
         if (!c.words.empty()) {
-            writeError(c.name, kErrArgumentCount, kSource, "usage: quit");
+            writeError(c.name, errc::WrongArguments, kSource, "usage: quit");
             return true;
         }
         return false;
@@ -306,15 +303,15 @@ bool Host::execute(const std::string& rawLine) {
     try {
         const auto it = commands_.find(c.name);
         if (it == commands_.end())
-            throw Error(kErrUnknownCommand, "unknown command \"" + c.name + "\"", kSource);
+            throw Error(errc::NotSupported, "unknown command \"" + c.name + "\"", kSource);
         const std::string value = it->second(c);
         writeLine(JsonObject().str("result", c.name).raw("value", value).text());
     } catch (const Error& e) {
         writeError(c.name, e.number(), e.source(), e.description());
     } catch (const std::exception& e) {
-        writeError(c.name, kErrInternal, kSource, e.what());
+        writeError(c.name, errc::InternalError, kSource, e.what());
     } catch (...) {
-        writeError(c.name, kErrInternal, kSource, "unknown failure");
+        writeError(c.name, errc::InternalError, kSource, "unknown failure");
     }
     return true;
 }

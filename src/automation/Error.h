@@ -1,20 +1,14 @@
 #pragma once
 // The one error type that reaches a host: number, source and description, as
-// Automation reports them. Engine errors keep the engine's own numbers.
+// Automation reports them. Engine errors keep the engine's own numbers. The
+// numbers and their standard descriptions are in ErrorTable.h.
 #include <cstdint>
 #include <exception>
 #include <string>
 
-namespace qor::automation {
+#include "automation/ErrorTable.h"
 
-namespace errc {
-inline constexpr std::int32_t InvalidArgument = 5;    // "Invalid procedure call or argument"
-inline constexpr std::int32_t Overflow = 6;
-inline constexpr std::int32_t TypeMismatch = 13;
-inline constexpr std::int32_t ObjectNotSet = 91;      // "Object variable or With block variable not set"
-inline constexpr std::int32_t InvalidUseOfNull = 94;
-inline constexpr std::int32_t WrongThread = 0x8001010E - 0x100000000LL; // RPC_E_WRONG_THREAD
-}  // namespace errc
+namespace qor::automation {
 
 inline constexpr const char* kLibrarySource = "QORCommonFixtures";
 
@@ -27,8 +21,8 @@ public:
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
-    // The standard description of a runtime error number ("Type mismatch" for 13, ...),
-    // or "Application-defined or object-defined error" for numbers without one.
+    // The standard description of a number of ErrorTable.h ("Type mismatch" for
+    // 13, ...), or "Application-defined or object-defined error" for numbers without one.
     static std::string standardDescription(std::int32_t number);
     // An error with its standard description.
     static Error standard(std::int32_t number, std::string source = kLibrarySource);

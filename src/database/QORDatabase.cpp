@@ -9,10 +9,8 @@
 namespace qor::database {
 namespace {
 
-constexpr std::int32_t kSubscriptOutOfRange = 9;
-
 automation::Error subscriptOutOfRange() {
-    return automation::Error(kSubscriptOutOfRange, "Subscript out of range");
+    return automation::Error::standard(automation::errc::SubscriptOutOfRange);
 }
 
 }  // namespace

@@ -87,15 +87,6 @@ std::int32_t toLong(double value) {
 
 }  // namespace
 
-void reportUnexpectedError(const automation::Error& error, const std::string& context) {
-    platform::MessageBoxRequest request;
-    request.text = error.description();
-    request.title = "Unexpected Error " + std::to_string(error.number()) + ", " + context;
-    request.buttons = platform::MessageBoxButtons::Ok;
-    request.icon = platform::MessageBoxIcon::Critical;
-    platform::messageBoxes().show(request);
-}
-
 std::string GetString(QORDatabase& db, const std::string& id, const std::string& defaultText) {
     RecordsetPtr rs;
     try {

@@ -7,17 +7,16 @@
 
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
+#include "system/ErrorReport.h"
 
 namespace qor::database::qorapp {
 
 inline constexpr const char* kOptional = "OPTIONAL";
 inline constexpr const char* kMarker = "\xC2\xB6";  // the pilcrow, U+00B6, in UTF-8
 
-// The modal "Unexpected Error <number>, <context>" box with the error's
-// description, critical icon, OK only. It goes through platform::messageBoxes(),
-// the system's modal box in a windowed host, so it returns once the user has
-// closed it; the error itself is left as it was.
-void reportUnexpectedError(const automation::Error& error, const std::string& context);
+// The unexpected-error report belongs to this module; it lives in the system
+// layer so that the layers below the lookups (the companion list) reach it too.
+using system::reportUnexpectedError;
 
 std::string GetString(QORDatabase& db, const std::string& id, const std::string& defaultText);
 std::string GetData(QORDatabase& db, const std::string& id, bool showMissing);

@@ -18,13 +18,11 @@ public:
 
 using PicturePtr = std::shared_ptr<const Picture>;
 
-inline constexpr int kErrFileNotFound = 53;   // "File not found"
-inline constexpr int kErrInvalidPicture = 481;  // "Invalid picture"
-
 class Pictures {
 public:
     virtual ~Pictures() = default;
-    // Throws automation::Error 53 for a missing file, 481 for one that holds no picture.
+    // Throws automation::Error FileNotFound (53) for a missing file, InvalidPicture
+    // (481) for one that holds no picture.
     virtual PicturePtr load(const std::string& path) = 0;
 };
 

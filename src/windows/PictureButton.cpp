@@ -2,11 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPixmap>
-#include <exception>
 
-#include "automation/Error.h"
-#include "database/qorapp.h"
 #include "platform/qt/QtPicture.h"
+#include "system/ErrorReport.h"
 
 namespace qor::windows {
 
@@ -63,21 +61,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
 // error of the button's action stops here and is shown in the unexpected-error
 // report, named after the button ("Image_ok click").
 void PictureButton::emitClicked() noexcept {
-    auto report = [this](const automation::Error& error) {
-        try {
-            database::qorapp::reportUnexpectedError(error, "Image_" + name_ + " click");
-        } catch (...) {
-        }
-    };
-    try {
-        emit clicked();
-    } catch (const automation::Error& e) {
-        report(e);
-    } catch (const std::exception& e) {
-        report(automation::Error(51, e.what()));  // 51: "Internal error"
-    } catch (...) {
-        report(automation::Error::standard(51));
-    }
+    system::reportingErrors("Image_" + name_ + " click", [this] { emit clicked(); });
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event) { event->accept(); }

@@ -150,8 +150,8 @@ TEST_F(QorScrollboxTest, HandlerErrorOnAUserChoiceIsReportedNotThrown) {
          "Unexpected Error 94, itemChosen", "Invalid use of Null (fixtureselector.passid)"},
         {"standard exception", [] { throw std::runtime_error("broken"); }, "Unexpected Error 51, itemChosen",
          "broken"},
-        {"anything else", [] { throw 7; }, "Unexpected Error 51, itemChosen",
-         automation::Error::standardDescription(51)},
+        // 51's text once came from the same lookup that got it wrong, so it is written out here.
+        {"anything else", [] { throw 7; }, "Unexpected Error 51, itemChosen", "Internal error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
+#include "support/Errors.h"
 
 namespace qor::test {
 namespace {
@@ -100,20 +101,14 @@ TEST_F(SessionTest, OpenRsFullUpdateReportsAFailureAndReturnsNothing) {
     EXPECT_EQ(boxes.requests()[0].title, "Unexpected Error 91, OpenRsFullUpdate");
     EXPECT_EQ(boxes.requests()[0].text, "Object variable or With block variable not set");
     // The box carries the engine's own error: its number in the title, its text as the message.
-    std::int32_t number = 0;
-    std::string description;
-    try {
-        db.getDB()->openRecordset("SELEKT nothing FROM nowhere", database::engine::RecordsetType::Dynaset);
-        ADD_FAILURE() << "the engine opened invalid SQL";
-    } catch (const Error& e) {
-        number = e.number();
-        description = e.description();
-    }
-    ASSERT_NE(number, 0);
-    ASSERT_NE(description, "");
+    const auto e = qor::test::errorOf(
+        [&] { db.getDB()->openRecordset("SELEKT nothing FROM nowhere", database::engine::RecordsetType::Dynaset); });
+    ASSERT_TRUE(e) << "the engine opened invalid SQL";
+    ASSERT_NE(e->number(), 0);
+    ASSERT_NE(e->description(), "");
     const auto& bad = boxes.requests()[1];
-    EXPECT_EQ(bad.title, "Unexpected Error " + std::to_string(number) + ", OpenRsFullUpdate");
-    EXPECT_EQ(bad.text, description);
+    EXPECT_EQ(bad.title, "Unexpected Error " + std::to_string(e->number()) + ", OpenRsFullUpdate");
+    EXPECT_EQ(bad.text, e->description());
     EXPECT_EQ(bad.icon, MessageBoxIcon::Critical);
     EXPECT_EQ(bad.buttons, MessageBoxButtons::Ok);
 }
@@ -127,20 +122,12 @@ TEST_F(SessionTest, GetAllIDsReturnsEveryValueInOrderAndRewinds) {
     EXPECT_EQ(rs->absolutePosition(), 0);
 
     auto numbersInText = db.OpenRsFullUpdate("SELECT name FROM t");
-    try {
-        db.getAllIDs(numbersInText, "name");
-        ADD_FAILURE() << "a text that is no number converted";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::TypeMismatch);
-    }
+    const auto e = qor::test::errorOf([&] { db.getAllIDs(numbersInText, "name"); });
+    ASSERT_TRUE(e) << "a text that is no number converted";
+    EXPECT_EQ(e->number(), automation::errc::TypeMismatch);
     auto empty = db.OpenRsFullUpdate("SELECT id FROM e");
     EXPECT_THROW(db.getAllIDs(empty, "id"), Error);
-    try {
-        db.getAllIDs(nullptr, "id");
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
-    }
+    EXPECT_EQ(qor::test::errorNumberOf([&] { db.getAllIDs(nullptr, "id"); }), automation::errc::ObjectNotSet);
 }
 
 TEST_F(SessionTest, ClosingRecordsetsIgnoresEveryErrorAndClosingTheDatabaseTwiceFails) {
@@ -156,12 +143,9 @@ TEST_F(SessionTest, ClosingRecordsetsIgnoresEveryErrorAndClosingTheDatabaseTwice
     EXPECT_TRUE(db.closeDB().isEmpty());
     EXPECT_NE(db.getDB(), nullptr);
     EXPECT_FALSE(db.getDB()->isOpen());
-    try {
-        db.closeDB();
-        ADD_FAILURE() << "a second close succeeded";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), database::engine::err::ObjectClosed);
-    }
+    const auto e = qor::test::errorOf([&] { db.closeDB(); });
+    ASSERT_TRUE(e) << "a second close succeeded";
+    EXPECT_EQ(e->number(), database::engine::err::ObjectClosed);
     // A closed session may be started again.
     EXPECT_EQ(db.start(app.path()), "");
     EXPECT_TRUE(db.getDB()->isOpen());

@@ -7,6 +7,7 @@
 #include "platform/fake/Fakes.h"
 #include "platform/qt/QtPicture.h"
 #include "platform/qt/QtShell.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 
 using qor::automation::Date;
@@ -109,12 +110,9 @@ TEST(QtPictures, FormatComesFromTheBytesAndFailuresCarryTheirNumbers) {
         int number;
     } failures[] = {{dir.file("missing.qor"), 53}, {dir.path(), 53}, {"", 53}, {dir.file("junk.png"), 481}};
     for (const auto& c : failures) {
-        try {
-            pictures->load(c.path);
-            ADD_FAILURE() << c.path << " loaded";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), c.number) << c.path;
-        }
+        const auto e = qor::test::errorOf([&] { pictures->load(c.path); });
+        ASSERT_TRUE(e) << c.path << " loaded";
+        EXPECT_EQ(e->number(), c.number) << c.path;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "controls/clock/CountdownFixture.h"
 #include "controls/fixturelist/FixtureListHarness.h"
 #include "controls/selector/SelectorFiles.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 #include "support/World.h"
@@ -92,12 +93,9 @@ TEST_F(DispatchTest, QORDatabaseRefusesWhatIsNotARecordset) {
     EXPECT_EQ(faultOf([&] { call(db, d::QORDatabase::getAllIDs, {Value(create("clock")), Variant("id")}); }),
               QOR_DISP_E_TYPEMISMATCH);
     // Nothing is no misfit of the call: the operation itself fails, with error 91.
-    try {
-        call(db, d::QORDatabase::getAllIDs, {Value::nothing(), Variant("id")});
-        ADD_FAILURE() << "expected an error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
-    }
+    const auto e = test::errorOf([&] { call(db, d::QORDatabase::getAllIDs, {Value::nothing(), Variant("id")}); });
+    ASSERT_TRUE(e) << "expected an error";
+    EXPECT_EQ(e->number(), automation::errc::ObjectNotSet);
 }
 
 TEST_F(DispatchTest, CallsThatDoNotFitTheMemberAreRefused) {
@@ -137,14 +135,11 @@ TEST_F(DispatchTest, CallsThatDoNotFitTheMemberAreRefused) {
 
 TEST_F(DispatchTest, OperationErrorsReachTheHostWithNumberSourceAndDescription) {
     ObjectPtr m = create("main");
-    try {
-        call(m, d::main::moveNextLine);  // no selection yet
-        FAIL() << "expected an error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
-        EXPECT_FALSE(e.source().empty());
-        EXPECT_FALSE(e.description().empty());
-    }
+    const auto e = test::errorOf([&] { call(m, d::main::moveNextLine); });  // no selection yet
+    ASSERT_TRUE(e) << "expected an error";
+    EXPECT_EQ(e->number(), automation::errc::ObjectNotSet);
+    EXPECT_FALSE(e->source().empty());
+    EXPECT_FALSE(e->description().empty());
 }
 
 class MainDispatchTest : public DispatchTest {
@@ -270,13 +265,10 @@ TEST_F(DispatchTest, ClockRunsHeadlessOnItsOwnTimer) {
     ASSERT_NE(logic, nullptr);
     EXPECT_FALSE(logic->timerEnabled());
     // Without its files the clock reports its own error to the host.
-    try {
-        call(c, d::clock::start, {Variant(dir.path())});
-        FAIL() << "expected an error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), controls::Countdown::kErrDatabase);
-        EXPECT_EQ(e.source(), controls::Countdown::kSourceStart);
-    }
+    const auto e = test::errorOf([&] { call(c, d::clock::start, {Variant(dir.path())}); });
+    ASSERT_TRUE(e) << "expected an error";
+    EXPECT_EQ(e->number(), automation::errc::DatabaseNotOpened);
+    EXPECT_EQ(e->source(), controls::Countdown::kSourceStart);
     EXPECT_EQ(fixtureListOf(*c), nullptr);
     EXPECT_EQ(createObject(library().libid), nullptr);
 }

@@ -29,12 +29,6 @@ Value call(const ObjectPtr& o, std::int32_t id, std::vector<Value> args = {}, un
     return o->invoke(id, flags, args);
 }
 
-// The engine's error number a call raises, or 0 when it succeeds.
-template <typename F>
-std::int32_t errorOf(F f) {
-    return test::errorNumberOf(f);
-}
-
 using test::faultOf;
 
 Value v(Variant x) { return Value(std::move(x)); }
@@ -149,7 +143,7 @@ TEST_F(EngineObjectsTest, RecordsetMembersWalkFindReadAndChangeRows) {
         const Step& s = steps[i];
         SCOPED_TRACE("step " + std::to_string(i) + " " + s.what);
         Value got;
-        const std::int32_t error = errorOf([&] { got = call(r, s.id, s.args, s.flags); });
+        const std::int32_t error = test::errorNumberOf([&] { got = call(r, s.id, s.args, s.flags); });
         EXPECT_EQ(error, s.error);
         if (s.error == 0) {
             EXPECT_EQ(got, s.expected) << got.describe();
@@ -235,20 +229,18 @@ TEST_F(EngineObjectsTest, DatabaseOpensRecordsetsAndRunsStatements) {
     EXPECT_EQ(call(session, dispid::QORDatabase::getAllIDs, {opened, Variant("id")}),
               Value(LongArray{1, {1, 3, 5, 8}}));
 
-    EXPECT_EQ(errorOf([&] { call(db, dbo::Execute, {v(Variant("SELECT id FROM t"))}); }), 3065);
-    EXPECT_EQ(errorOf([&] { call(db, dbo::OpenRecordset, {v(Variant("SELECT id FROM nosuch"))}); }), 3078);
-    try {
-        call(db, dbo::Execute, {v(Variant("INSERT INTO t VALUES (1, 'again')"))});
-        FAIL() << "expected the duplicate key";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), 3022);
-        EXPECT_FALSE(e.source().empty());
-        EXPECT_FALSE(e.description().empty());
-    }
+    EXPECT_EQ(test::errorNumberOf([&] { call(db, dbo::Execute, {v(Variant("SELECT id FROM t"))}); }), 3065);
+    EXPECT_EQ(test::errorNumberOf([&] { call(db, dbo::OpenRecordset, {v(Variant("SELECT id FROM nosuch"))}); }),
+              3078);
+    const auto e = test::errorOf([&] { call(db, dbo::Execute, {v(Variant("INSERT INTO t VALUES (1, 'again')"))}); });
+    ASSERT_TRUE(e) << "expected the duplicate key";
+    EXPECT_EQ(e->number(), 3022);
+    EXPECT_FALSE(e->source().empty());
+    EXPECT_FALSE(e->description().empty());
 
     call(db, dbo::Close);
-    EXPECT_EQ(errorOf([&] { call(db, dbo::Close); }), 3420);
-    EXPECT_EQ(errorOf([&] { call(db, dbo::OpenRecordset, {v(Variant("SELECT id FROM t"))}); }), 3420);
+    EXPECT_EQ(test::errorNumberOf([&] { call(db, dbo::Close); }), 3420);
+    EXPECT_EQ(test::errorNumberOf([&] { call(db, dbo::OpenRecordset, {v(Variant("SELECT id FROM t"))}); }), 3420);
 }
 
 TEST_F(EngineObjectsTest, EngineObjectsRefuseCallsFromAnotherThread) {

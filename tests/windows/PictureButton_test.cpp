@@ -42,8 +42,8 @@ TEST(PictureButton, ErrorOfTheActionIsReportedNotThrown) {
          "Printer error"},
         {"standard exception", [] { throw std::runtime_error("broken"); }, "Unexpected Error 51, Image_print click",
          "broken"},
-        {"anything else", [] { throw 7; }, "Unexpected Error 51, Image_print click",
-         automation::Error::standardDescription(51)},
+        // 51's text once came from the same lookup that got it wrong, so it is written out here.
+        {"anything else", [] { throw 7; }, "Unexpected Error 51, Image_print click", "Internal error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "automation/Error.h"
 #include "companion/fake/RecordingSound.h"
 #include "database/QORDatabase.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "windows/DialogTestSupport.h"
 #include "windows/Dialogs.h"
@@ -229,12 +230,9 @@ TEST_F(DirectionsTest, PictureThatCannotBeLoadedFailsBeforeShowing) {
         withIndexAndPrint();
         QFile::remove(QString::fromStdString(app.file(file)));
         frmDirections window;
-        try {
-            window.start(db, app.path());
-            ADD_FAILURE() << "no error";
-        } catch (const automation::Error& e) {
-            EXPECT_EQ(e.number(), platform::kErrFileNotFound);
-        }
+        const auto e = test::errorOf([&] { window.start(db, app.path()); });
+        ASSERT_TRUE(e) << "no error";
+        EXPECT_EQ(e->number(), automation::errc::FileNotFound);
         EXPECT_FALSE(window.isVisible());
     }
 }

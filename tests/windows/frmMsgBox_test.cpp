@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 #include "platform/fake/FakeScreen.h"
 #include "platform/fake/RecordingMessageBoxes.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "windows/DialogTestSupport.h"
 #include "windows/WindowDrag.h"
@@ -273,28 +274,25 @@ TEST_F(MsgBoxTest, ShowMessageBoxAnswersAndUnloadsTheBox) {
 // Any of the six pictures missing or unreadable ends start before anything is shown.
 TEST_F(MsgBoxTest, PictureThatCannotBeLoadedFailsBeforeShowing) {
     const std::pair<const char*, int> cases[] = {
-        {"data3/ax_console_12_noname.qor", platform::kErrFileNotFound},
-        {"data3/b/c12_b2_up.qor", platform::kErrFileNotFound},
-        {"data3/b/c12_b2_down.qor", platform::kErrFileNotFound},
-        {"data3/b/c12_b1_up.qor", platform::kErrFileNotFound},
-        {"data3/b/c12_b1_down.qor", platform::kErrFileNotFound},
-        {"data3/b/c12_b4_closed.qor", platform::kErrInvalidPicture},
+        {"data3/ax_console_12_noname.qor", automation::errc::FileNotFound},
+        {"data3/b/c12_b2_up.qor", automation::errc::FileNotFound},
+        {"data3/b/c12_b2_down.qor", automation::errc::FileNotFound},
+        {"data3/b/c12_b1_up.qor", automation::errc::FileNotFound},
+        {"data3/b/c12_b1_down.qor", automation::errc::FileNotFound},
+        {"data3/b/c12_b4_closed.qor", automation::errc::InvalidPicture},
     };
     for (const auto& [file, number] : cases) {
         SCOPED_TRACE(file);
         writeBoxPictures(app);
         QFile::remove(QString::fromStdString(app.file(file)));
-        if (number == platform::kErrInvalidPicture) {
+        if (number == automation::errc::InvalidPicture) {
             QFile broken(QString::fromStdString(app.file(file)));
             ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
             broken.write("not a picture");
         }
-        try {
-            qorMsgBox::showMessageBox(app.path(), "x", 1, "ok1", "c1");
-            ADD_FAILURE() << "no error";
-        } catch (const automation::Error& e) {
-            EXPECT_EQ(e.number(), number);
-        }
+        const auto e = qor::test::errorOf([&] { qorMsgBox::showMessageBox(app.path(), "x", 1, "ok1", "c1"); });
+        ASSERT_TRUE(e) << "no error";
+        EXPECT_EQ(e->number(), number);
         EXPECT_EQ(test::shownWindow<frmMsgBox>(), nullptr);
         EXPECT_TRUE(sounds.calls().empty());
     }

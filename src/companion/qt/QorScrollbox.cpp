@@ -3,11 +3,10 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <exception>
 
 #include "automation/Error.h"
 #include "companion/KeyText_p.h"
-#include "platform/MessageBoxes.h"
+#include "system/ErrorReport.h"
 
 namespace qor::companion {
 namespace {
@@ -42,20 +41,6 @@ private:
         return index.data(ScrollboxWidget::kLevelRole).toInt() * ScrollboxWidget::kIndentPerLevel;
     }
 };
-
-// Shown in the form of the library's unexpected-error report, which lives in a
-// layer above this one; the box itself failing leaves nothing more to do.
-void reportChoiceError(const automation::Error& error) noexcept {
-    try {
-        platform::MessageBoxRequest request;
-        request.text = error.description();
-        request.title = "Unexpected Error " + std::to_string(error.number()) + ", itemChosen";
-        request.buttons = platform::MessageBoxButtons::Ok;
-        request.icon = platform::MessageBoxIcon::Critical;
-        platform::messageBoxes().show(request);
-    } catch (...) {
-    }
-}
 
 }  // namespace
 
@@ -136,15 +121,7 @@ void QorScrollbox::place(int left, int top, int width, int height) {
 // waits for an error and none may pass: whatever a handler throws stops there
 // and is reported. A choice made by selectItem stays the error of that call.
 void QorScrollbox::chooseFromUser(QListWidgetItem* item) noexcept {
-    try {
-        choose(item);
-    } catch (const automation::Error& e) {
-        reportChoiceError(e);
-    } catch (const std::exception& e) {
-        reportChoiceError(automation::Error(51, e.what()));  // 51: "Internal error"
-    } catch (...) {
-        reportChoiceError(automation::Error::standard(51));
-    }
+    system::reportingErrors("itemChosen", [&] { choose(item); });
 }
 
 void QorScrollbox::choose(QListWidgetItem* item) {

@@ -34,9 +34,6 @@ constexpr int kSecondsTens = 10, kSecondsUnits = 11;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// For failures that carry no Automation error (a host handler throwing
-// something else): the generic "unspecified failure" number.
-constexpr std::int32_t kErrUnexpected = -2147467259;  // 0x80004005
 constexpr const char* kTickSource = "Countdown.tick";
 
 // A session that is closed on every way out, so that no operation of the control
@@ -45,7 +42,7 @@ class Session {
 public:
     Session(const std::string& appPath, const std::string& file, const char* source) {
         const std::string failure = db_.start(appPath, file);
-        if (!failure.empty()) throw Error(Countdown::kErrDatabase, failure, source);
+        if (!failure.empty()) throw Error(automation::errc::DatabaseNotOpened, failure, source);
     }
     ~Session() {
         if (closed_) return;
@@ -222,9 +219,10 @@ bool Countdown::refreshFromTick() {
     } catch (const Error& e) {
         lastTickError_ = e;
     } catch (const std::exception& e) {
-        lastTickError_ = Error(kErrUnexpected, e.what(), kTickSource);
+        lastTickError_ = Error(automation::errc::Unspecified, e.what(), kTickSource);
     } catch (...) {
-        lastTickError_ = Error(kErrUnexpected, "Unexpected failure of the countdown refresh", kTickSource);
+        lastTickError_ =
+            Error(automation::errc::Unspecified, "Unexpected failure of the countdown refresh", kTickSource);
     }
     targetUnknown_ = true;
     return false;
@@ -238,10 +236,10 @@ void Countdown::tick() noexcept {
         lastTickError_ = e;
         showAllPairs(0);
     } catch (const std::exception& e) {
-        lastTickError_ = Error(kErrUnexpected, e.what(), kTickSource);
+        lastTickError_ = Error(automation::errc::Unspecified, e.what(), kTickSource);
         showAllPairs(0);
     } catch (...) {
-        lastTickError_ = Error(kErrUnexpected, "Unexpected failure of the countdown", kTickSource);
+        lastTickError_ = Error(automation::errc::Unspecified, "Unexpected failure of the countdown", kTickSource);
         showAllPairs(0);
     }
 

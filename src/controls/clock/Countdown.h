@@ -39,8 +39,6 @@ public:
     static constexpr int kHeight = 19;
     static constexpr int kIntervalMs = 1000;
     static constexpr std::int16_t kRefreshTicks = 600;  // ten minutes of ticks
-    // Application-defined range base 0x80040000 plus 513.
-    static constexpr std::int32_t kErrDatabase = -2147220991;
     static constexpr const char* kSourceStart = "Countdown.start-db start";
     static constexpr const char* kSourceFixtures = "Countdown.start-db fixtures start";
 
@@ -61,12 +59,12 @@ public:
 
     // Reads the team and texts from "data.qor", loads the twelve digit pictures,
     // chooses the target, shows it and enables the timer. Throws automation::Error:
-    // kErrDatabase / kSourceStart when "data.qor" does not open, the picture
+    // errc::DatabaseNotOpened / kSourceStart when "data.qor" does not open, the picture
     // loader's error for a missing or unreadable picture, getDate's errors.
     void start(const std::string& pApppath);
 
     // Chooses the next fixture, sets dtTarget, raises fixtureInfo once and returns
-    // whether a fixture was found. Throws kErrDatabase / kSourceFixtures when
+    // whether a fixture was found. Throws errc::DatabaseNotOpened / kSourceFixtures when
     // "fixtures.qor" does not open, the engine's error for anything else.
     // A file without the UserDates switch row counts as one whose switch is not
     // "Enabled"; a Null description is reported as an empty text.

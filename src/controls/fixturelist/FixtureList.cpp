@@ -1,12 +1,12 @@
 #include "controls/fixturelist/FixtureList.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "automation/Error.h"
 #include "automation/Variant.h"
 #include "companion/Sound.h"
 #include "database/qorapp.h"
+#include "system/ErrorReport.h"
 #include "system/qorDates.h"
 #include "system/qorRegistry.h"
 #include "windows/Dialogs.h"
@@ -327,20 +327,11 @@ void FixtureList::onMessageReceived(std::string& text) {
     // This runs on the trap's message path, where nothing above would catch an
     // error: whatever fails here is shown to the user as an unexpected error and
     // the host carries on.
-    auto report = [](const Error& error) {
-        ignoringErrors([&] { database::qorapp::reportUnexpectedError(error, "messageReceived"); });
-    };
-    try {
+    system::reportingErrors("messageReceived", [&] {
         const std::string notice = database::qorapp::GetString(*dbData_, "ax_cf_main_updated", "");
         windows::dialogs().showMessageBox(sAppPath_, notice, 0, "", "");
         refreshDisplay();
-    } catch (const Error& e) {
-        report(e);
-    } catch (const std::exception& e) {
-        report(Error(51, e.what()));  // 51: "Internal error"
-    } catch (...) {
-        report(Error::standard(51));
-    }
+    });
 }
 
 }  // namespace qor::controls

@@ -1,11 +1,9 @@
 #include "controls/selector/SelectorView.h"
 
 #include <QResizeEvent>
-#include <exception>
 
-#include "automation/Error.h"
 #include "companion/qt/QorScrollbox.h"
-#include "database/qorapp.h"
+#include "system/ErrorReport.h"
 
 namespace qor::controls {
 
@@ -55,14 +53,7 @@ private:
             itemChosen.raise(key);
             return;
         }
-        try {
-            itemChosen.raise(key);
-        } catch (const automation::Error& e) {
-            database::qorapp::reportUnexpectedError(e, "itemChosen");
-        } catch (const std::exception& e) {  // 51: "Internal error"
-            database::qorapp::reportUnexpectedError(automation::Error(51, e.what(), SelectorControl::kErrorSource),
-                                                    "itemChosen");
-        }
+        system::reportingErrors("itemChosen", [&] { itemChosen.raise(key); });
     }
 
     companion::Scrollbox& inner_;

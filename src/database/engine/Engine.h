@@ -7,36 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "automation/ErrorTable.h"
 #include "automation/Variant.h"
 
 namespace qor::database::engine {
 
-namespace err {
-inline constexpr std::int32_t NoCurrentRecord = 3021;     // "No current record."
-inline constexpr std::int32_t FileNotFound = 3024;        // "Could not find file '<path>'."
-inline constexpr std::int32_t NotValidPassword = 3031;    // "Not a valid password."
-inline constexpr std::int32_t TooFewParameters = 3061;    // "Too few parameters. Expected <n>."
-inline constexpr std::int32_t ItemNotFound = 3265;        // "Item not found in this collection."
-inline constexpr std::int32_t UnrecognizedFormat = 3343;  // "Unrecognized database format '<path>'."
-inline constexpr std::int32_t ObjectClosed = 3420;        // "Object invalid or no longer set."
-inline constexpr std::int32_t SyntaxError = 3075;         // syntax error in an expression or query
-inline constexpr std::int32_t NoPermission = 3051;        // the file cannot be opened for lack of rights
-inline constexpr std::int32_t InvalidArgument = 3001;     // "Invalid argument." (a position out of range)
-inline constexpr std::int32_t UpdateWithoutEdit = 3020;   // update or setField without edit or addNew
-inline constexpr std::int32_t DuplicateKey = 3022;        // a change would duplicate a key or unique index
-inline constexpr std::int32_t ReadOnly = 3027;            // "Cannot update. Database or object is read-only."
-inline constexpr std::int32_t CannotExecuteSelect = 3065; // execute() given a query that returns rows
-inline constexpr std::int32_t UnknownNameInCriteria = 3070; // a criterion names no field of the recordset
-inline constexpr std::int32_t NoSuchTable = 3078;         // "Cannot find the input table or query '<name>'."
-inline constexpr std::int32_t CharactersAfterEnd = 3142;  // "Characters found after end of SQL statement."
-inline constexpr std::int32_t RecordDeleted = 3167;       // "Record is deleted."
-inline constexpr std::int32_t DatabaseExists = 3204;      // "Database already exists."
-inline constexpr std::int32_t InvalidOperation = 3219;    // "Invalid operation." (a change through openRecordset)
-inline constexpr std::int32_t Locked = 3260;              // the file is locked by another connection
-inline constexpr std::int32_t ConversionError = 3421;     // "Data type conversion error."
-inline constexpr std::int32_t TypeMismatchInCriteria = 3464; // "Data type mismatch in criteria expression."
-inline constexpr std::int32_t EngineFailure = 3000;       // any other failure of the storage engine
-}  // namespace err
+// The engine's error numbers, in the library's one table (automation/ErrorTable.h).
+namespace err = automation::errc::engine;
 
 enum class RecordsetType { Table = 1, Dynaset = 2, Snapshot = 4 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "automation/Error.h"
+#include "database/engine/Engine.h"
 
 namespace qor::database::engine {
 
@@ -12,11 +13,17 @@ inline constexpr const char* kEngineSource = "QORCommonFixtures.engine";
 inline automation::Error engineError(std::int32_t number, std::string description) {
     return automation::Error(number, std::move(description), kEngineSource);
 }
+// With the number's standard text.
+inline automation::Error engineError(std::int32_t number) {
+    return engineError(number, automation::Error::standardDescription(number));
+}
 
-automation::Error noCurrentRecord();
-automation::Error itemNotFound();
-automation::Error objectClosed();
-automation::Error tooFewParameters(std::size_t expected);
-automation::Error syntaxError(const std::string& detail);
+inline automation::Error noCurrentRecord() { return engineError(err::NoCurrentRecord); }
+inline automation::Error itemNotFound() { return engineError(err::ItemNotFound); }
+inline automation::Error objectClosed() { return engineError(err::ObjectClosed); }
+inline automation::Error tooFewParameters(std::size_t expected) {
+    return engineError(err::TooFewParameters, "Too few parameters. Expected " + std::to_string(expected) + ".");
+}
+inline automation::Error syntaxError(const std::string& detail) { return engineError(err::SyntaxError, detail); }
 
 }  // namespace qor::database::engine

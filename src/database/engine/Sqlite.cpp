@@ -12,14 +12,6 @@
 
 namespace qor::database::engine {
 
-automation::Error noCurrentRecord() { return engineError(err::NoCurrentRecord, "No current record."); }
-automation::Error itemNotFound() { return engineError(err::ItemNotFound, "Item not found in this collection."); }
-automation::Error objectClosed() { return engineError(err::ObjectClosed, "Object invalid or no longer set."); }
-automation::Error tooFewParameters(std::size_t expected) {
-    return engineError(err::TooFewParameters, "Too few parameters. Expected " + std::to_string(expected) + ".");
-}
-automation::Error syntaxError(const std::string& detail) { return engineError(err::SyntaxError, detail); }
-
 namespace detail {
 
 namespace {

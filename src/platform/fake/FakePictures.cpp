@@ -10,9 +10,9 @@ namespace qor::platform::fake {
 PicturePtr FakePictures::load(const std::string& path) {
     loaded_.push_back(path);
     if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile()) {
-        throw automation::Error(kErrFileNotFound, "File not found");
+        throw automation::Error::standard(automation::errc::FileNotFound);
     }
-    if (invalid_.count(path)) throw automation::Error(kErrInvalidPicture, "Invalid picture");
+    if (invalid_.count(path)) throw automation::Error::standard(automation::errc::InvalidPicture);
     QImage image(width_, height_, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return std::make_shared<qt::QtPicture>(std::move(image), path);

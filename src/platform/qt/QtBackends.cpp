@@ -104,12 +104,13 @@ class QtPictures : public Pictures {
 public:
     PicturePtr load(const std::string& path) override {
         const QString file = QString::fromStdString(path);
-        if (path.empty() || !QFileInfo(file).isFile()) throw automation::Error(kErrFileNotFound, "File not found");
+        if (path.empty() || !QFileInfo(file).isFile())
+            throw automation::Error::standard(automation::errc::FileNotFound);
         QImageReader reader(file);
         // The library's pictures carry the extension .qor: only the bytes tell what they are.
         reader.setDecideFormatFromContent(true);
         QImage image = reader.read();
-        if (image.isNull()) throw automation::Error(kErrInvalidPicture, "Invalid picture");
+        if (image.isNull()) throw automation::Error::standard(automation::errc::InvalidPicture);
         return std::make_shared<QtPicture>(std::move(image), path);
     }
 };

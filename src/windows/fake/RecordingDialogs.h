@@ -31,7 +31,7 @@ public:
         boxes.push_back({appPath, message, choice, okSound, cancelSound});
         if (failNextBox) {
             failNextBox = false;
-            throw automation::Error(53, "File not found");
+            throw automation::Error::standard(automation::errc::FileNotFound);
         }
         if (onBox) onBox();
         return answer;

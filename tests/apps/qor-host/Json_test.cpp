@@ -7,6 +7,7 @@
 
 #include "Arguments.h"
 #include "automation/Error.h"
+#include "support/Errors.h"
 
 namespace qor::host {
 namespace {
@@ -96,12 +97,9 @@ TEST(Arguments, DatesInBothFormsAndNothingElse) {
         {"2026-12-20T24:00:00", 5},  {"2026-13-01", 5},
     };
     for (const auto& b : bad) {
-        try {
-            parseDate(b.text);
-            ADD_FAILURE() << b.text << " was accepted";
-        } catch (const automation::Error& e) {
-            EXPECT_EQ(e.number(), b.number) << b.text;
-        }
+        const auto e = qor::test::errorOf([&] { parseDate(b.text); });
+        ASSERT_TRUE(e) << b.text << " was accepted";
+        EXPECT_EQ(e->number(), b.number) << b.text;
     }
 }
 
@@ -111,12 +109,9 @@ TEST(Arguments, IntegersAreCheckedForFormAndRange) {
     const std::pair<const char*, std::int32_t> bad[] = {
         {"32768", 6}, {"99999999999999999999999", 6}, {"1.5", 13}, {"x", 13}, {"-", 13}, {"", 13}, {"1e3", 13}};
     for (const auto& [text, number] : bad) {
-        try {
-            parseInteger(text, -32768, 32767);
-            ADD_FAILURE() << text << " was accepted";
-        } catch (const automation::Error& e) {
-            EXPECT_EQ(e.number(), number) << text;
-        }
+        const auto e = qor::test::errorOf([&] { parseInteger(text, -32768, 32767); });
+        ASSERT_TRUE(e) << text << " was accepted";
+        EXPECT_EQ(e->number(), number) << text;
     }
 }
 

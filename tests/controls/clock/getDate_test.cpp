@@ -4,6 +4,7 @@
 #include "automation/Error.h"
 #include "CountdownFixture.h"
 #include "system/qorDates.h"
+#include "support/Errors.h"
 
 namespace qor::test {
 namespace {
@@ -219,14 +220,11 @@ TEST_F(GetDate, UnopenableFileFailsWithTheClocksErrorAndKeepsTheTarget) {
     const std::string failure = database::QORDatabase().start(appPath(), "fixtures.qor");
     ASSERT_FALSE(failure.empty());
 
-    try {
-        c.getDate();
-        FAIL() << "no error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), -2147220991);
-        EXPECT_EQ(e.source(), "Countdown.start-db fixtures start");
-        EXPECT_EQ(e.description(), failure);
-    }
+    const auto e = test::errorOf([&] { c.getDate(); });
+    ASSERT_TRUE(e) << "no error";
+    EXPECT_EQ(e->number(), -2147220991);
+    EXPECT_EQ(e->source(), "Countdown.start-db fixtures start");
+    EXPECT_EQ(e->description(), failure);
     EXPECT_EQ(c.dtTarget(), before);
     EXPECT_TRUE(events_.empty());
 }
@@ -236,12 +234,9 @@ TEST_F(GetDate, AMissingStoredQueryPassesTheEnginesError) {
     c.start(appPath());
     std::filesystem::remove(dir_.file("fixtures.qor"));
     writeDatabase(dir_.file("fixtures.qor"), fixtureStatements({}, "'Enabled'"), {countdownQueries()[0]});
-    try {
-        c.getDate();
-        FAIL() << "no error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), database::engine::err::ItemNotFound);
-    }
+    const auto e = test::errorOf([&] { c.getDate(); });
+    ASSERT_TRUE(e) << "no error";
+    EXPECT_EQ(e->number(), database::engine::err::ItemNotFound);
 }
 
 // The target is taken before the venue is read: a row that fails there has

@@ -6,6 +6,7 @@
 #include "automation/Error.h"
 #include "CountdownFixture.h"
 #include "database/engine/Engine.h"
+#include "support/Errors.h"
 
 namespace qor::test {
 namespace {
@@ -262,14 +263,11 @@ TEST_F(Tick, MissingDataFileFailsStartWithTheClocksErrorAndLoadsNothing) {
     ASSERT_FALSE(failure.empty());
     Countdown c;
     c.attachTimer(&timer_);
-    try {
-        c.start(appPath());
-        FAIL() << "no error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), -2147220991);
-        EXPECT_EQ(e.source(), "Countdown.start-db start");
-        EXPECT_EQ(e.description(), failure);
-    }
+    const auto e = test::errorOf([&] { c.start(appPath()); });
+    ASSERT_TRUE(e) << "no error";
+    EXPECT_EQ(e->number(), -2147220991);
+    EXPECT_EQ(e->source(), "Countdown.start-db start");
+    EXPECT_EQ(e->description(), failure);
     EXPECT_TRUE(world_.blankPictures.loaded().empty());
     EXPECT_FALSE(timer_.isEnabled());
 }
@@ -279,12 +277,9 @@ TEST_F(Tick, AMissingPictureFailsStartWithTheLoadersErrorAndChangesNothing) {
     Countdown c;
     listen(c);
     c.attachTimer(&timer_);
-    try {
-        c.start(appPath());
-        FAIL() << "no error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), platform::kErrFileNotFound);
-    }
+    const auto e = test::errorOf([&] { c.start(appPath()); });
+    ASSERT_TRUE(e) << "no error";
+    EXPECT_EQ(e->number(), automation::errc::FileNotFound);
     EXPECT_EQ(c.imageCount(), 0);
     EXPECT_EQ(shown(c), "             ");
     EXPECT_TRUE(events_.empty());
@@ -295,12 +290,9 @@ TEST_F(Tick, AGetDateFailureInStartReachesTheHostWithTheTimerOff) {
     std::filesystem::remove(dir_.file("fixtures.qor"));
     Countdown c;
     c.attachTimer(&timer_);
-    try {
-        c.start(appPath());
-        FAIL() << "no error";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.source(), "Countdown.start-db fixtures start");
-    }
+    const auto e = test::errorOf([&] { c.start(appPath()); });
+    ASSERT_TRUE(e) << "no error";
+    EXPECT_EQ(e->source(), "Countdown.start-db fixtures start");
     EXPECT_FALSE(timer_.isEnabled());
 }
 

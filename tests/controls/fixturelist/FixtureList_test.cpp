@@ -12,6 +12,7 @@
 #include "FixtureListHarness.h"
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/World.h"
 #include "system/qorDates.h"
@@ -319,12 +320,9 @@ TEST_F(FixtureListTest, NullTextEndsThePageAtThatRowAndLeavesTheCursorThere) {
     FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());
-    try {
-        m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
-        FAIL() << "expected the null field to fail the selection";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::InvalidUseOfNull);
-    }
+    const auto e = test::errorOf([&] { m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1)); });
+    ASSERT_TRUE(e) << "expected the null field to fail the selection";
+    EXPECT_EQ(e->number(), automation::errc::InvalidUseOfNull);
     EXPECT_EQ(rec.names(), range(0, 1));
     EXPECT_TRUE(m.moveNextLine()) << "from the failed record the next line is F3";
     EXPECT_EQ(rec.names(), range(3, 10));
@@ -348,12 +346,10 @@ TEST_P(RowFaultTest, EndsThePageAtThatRowAndLeavesTheCursorThere) {
     FixtureList m;
     RowRecorder rec(m);
     m.start(dir.path());
-    try {
-        m.selectFixtureMode(3, utc(2000, 1, 1), utc(2099, 1, 1));  // every row, also without a date
-        FAIL() << "expected the third row to fail the selection";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), GetParam().error) << e.description();
-    }
+    // Every row, also without a date.
+    const auto e = test::errorOf([&] { m.selectFixtureMode(3, utc(2000, 1, 1), utc(2099, 1, 1)); });
+    ASSERT_TRUE(e) << "expected the third row to fail the selection";
+    EXPECT_EQ(e->number(), GetParam().error) << e->description();
     EXPECT_EQ(rec.take().size(), 2u);
     EXPECT_TRUE(m.moveNextLine());
     EXPECT_EQ(rec.names(), range(3, 10));
@@ -429,12 +425,9 @@ TEST_F(FixtureListTest, HandlerThatMakesANewSelectionEndsTheOldPage) {
 
     seen.clear();
     switchTo = 4;  // no such stored query
-    try {
-        m.movePrevLine();
-        ADD_FAILURE() << "expected the failed selection to reach the host";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), database::engine::err::ItemNotFound) << e.description();
-    }
+    const auto e = test::errorOf([&] { m.movePrevLine(); });
+    ASSERT_TRUE(e) << "expected the failed selection to reach the host";
+    EXPECT_EQ(e->number(), database::engine::err::ItemNotFound) << e->description();
     EXPECT_EQ(seen, Names{"F10"});
     seen.clear();
     EXPECT_THROW(m.moveNextLine(), Error) << "no selection is open any more";
@@ -510,12 +503,9 @@ TEST_F(FixtureListTest, QueriesThatLackParametersStillRun) {
 TEST_F(FixtureListTest, MissingStoredQueryFailsAndClosesTheOldSelection) {
     auto& m = open(daily(10, utc(2027, 1, 1)));
     recorder->take();
-    try {
-        m.selectFixtureMode(4, utc(2000, 1, 1), utc(2099, 1, 1));
-        FAIL() << "FixtureList4 does not exist";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), database::engine::err::ItemNotFound);
-    }
+    const auto e = test::errorOf([&] { m.selectFixtureMode(4, utc(2000, 1, 1), utc(2099, 1, 1)); });
+    ASSERT_TRUE(e) << "FixtureList4 does not exist";
+    EXPECT_EQ(e->number(), database::engine::err::ItemNotFound);
     EXPECT_TRUE(recorder->take().empty());
     EXPECT_FALSE(m.moveNextPage());
     EXPECT_THROW(m.moveNextLine(), Error);
@@ -546,21 +536,15 @@ TEST_F(FixtureListTest, WithoutASelectionPageMovesAreFalseAndTheRestFailClearly)
     EXPECT_FALSE(m.moveNextPage());
     EXPECT_FALSE(m.movePrevPage());
     for (auto op : {&FixtureList::moveNextLine, &FixtureList::movePrevLine}) {
-        try {
-            (m.*op)();
-            ADD_FAILURE() << "expected error 91";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
-            EXPECT_NE(e.description().find("no fixture selection"), std::string::npos) << e.description();
-        }
+        const auto e = test::errorOf([&] { (m.*op)(); });
+        ASSERT_TRUE(e) << "expected error 91";
+        EXPECT_EQ(e->number(), automation::errc::ObjectNotSet);
+        EXPECT_NE(e->description().find("no fixture selection"), std::string::npos) << e->description();
     }
     EXPECT_THROW(m.refreshDisplay(), Error);
-    try {
-        m.selectFixtureMode(1, Date(), Date());
-        ADD_FAILURE() << "the fixtures database never opened";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
-    }
+    const auto e = test::errorOf([&] { m.selectFixtureMode(1, Date(), Date()); });
+    ASSERT_TRUE(e) << "the fixtures database never opened";
+    EXPECT_EQ(e->number(), automation::errc::ObjectNotSet);
     EXPECT_TRUE(rec.take().empty());
 }
 

@@ -11,6 +11,7 @@
 #include "SelectorFiles.h"
 #include "automation/Error.h"
 #include "companion/fake/RecordingScrollbox.h"
+#include "support/Errors.h"
 
 namespace qor::controls {
 namespace {
@@ -234,16 +235,15 @@ TEST_F(SelectorTest, NullRequiredFieldIsAnErrorNamingIt) {
         writeFixtures({{.orderid = "3", .description1 = "'Fine'"}, c.broken});
         chosen_.clear();
         const std::string expected = std::string("fixtureselector.") + c.field;
-        try {
+        const auto e = qor::test::errorOf([&] {
             control_.start(appPath());
             EXPECT_FALSE(c.failsInStart);
             list_.choose("5");
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), automation::errc::InvalidUseOfNull);
-            EXPECT_NE(e.description().find(expected), std::string::npos) << e.description();
-            EXPECT_EQ(e.source(), SelectorControl::kErrorSource);
-        }
+        });
+        ASSERT_TRUE(e) << "no error";
+        EXPECT_EQ(e->number(), automation::errc::InvalidUseOfNull);
+        EXPECT_NE(e->description().find(expected), std::string::npos) << e->description();
+        EXPECT_EQ(e->source(), SelectorControl::kErrorSource);
         EXPECT_TRUE(chosen_.empty());
         if (!c.fineRowListed) {
             EXPECT_TRUE(list_.items().empty());
@@ -258,12 +258,9 @@ TEST_F(SelectorTest, NullRequiredFieldIsAnErrorNamingIt) {
 }
 
 TEST_F(SelectorTest, MissingFixturesFileFailsStart) {
-    try {
-        control_.start(appPath());
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), automation::errc::ObjectNotSet);
-    }
+    const auto e = qor::test::errorOf([&] { control_.start(appPath()); });
+    ASSERT_TRUE(e) << "no error";
+    EXPECT_EQ(e->number(), automation::errc::ObjectNotSet);
     // The failed open has been reported once by the session itself.
     ASSERT_EQ(boxes().requests().size(), 1u);
     EXPECT_NE(boxes().requests()[0].title.value_or("").find("OpenRsFullUpdate"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "database/engine/Criteria.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/Engine.h"
+#include "support/Errors.h"
 
 namespace qor::database::engine {
 namespace {
@@ -154,12 +155,9 @@ TEST(DialectTest, RejectsMalformedText) {
                             "PARAMETERS a; SELECT 1", "PARAMETERS a Long, A Long; SELECT 1",
                             "SELECT * FROM t WHERE id = ?", "SELECT * FROM t WHERE id = :id",
                             "SELECT * FROM t WHERE id = @id"}) {
-        try {
-            dialect::translate(sql);
-            ADD_FAILURE() << "accepted " << sql;
-        } catch (const automation::Error& e) {
-            EXPECT_EQ(e.number(), err::SyntaxError) << sql;
-        }
+        const auto e = qor::test::errorOf([&] { dialect::translate(sql); });
+        ASSERT_TRUE(e) << "accepted " << sql;
+        EXPECT_EQ(e->number(), err::SyntaxError) << sql;
     }
 }
 
@@ -280,20 +278,14 @@ TEST(CriteriaTest, ErrorsInCriteria) {
         {"n = ?", err::SyntaxError},
     };
     for (const auto& [text, number] : cases) {
-        try {
-            criteria::Criterion::parse(text, index);
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const automation::Error& e) {
-            EXPECT_EQ(e.number(), number) << text;
-        }
+        const auto e = qor::test::errorOf([&] { criteria::Criterion::parse(text, index); });
+        ASSERT_TRUE(e) << "accepted " << text;
+        EXPECT_EQ(e->number(), number) << text;
     }
     auto clash = criteria::Criterion::parse("id = 5", index);
-    try {
-        clash.matches(row);
-        ADD_FAILURE() << "text compared with a number";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), err::TypeMismatchInCriteria);
-    }
+    const auto e = qor::test::errorOf([&] { clash.matches(row); });
+    ASSERT_TRUE(e) << "text compared with a number";
+    EXPECT_EQ(e->number(), err::TypeMismatchInCriteria);
 }
 
 TEST(CriteriaTest, LikePatterns) {

@@ -10,6 +10,7 @@
 
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 
@@ -51,26 +52,20 @@ protected:
 
 TEST_F(OpenDatabaseTest, MissingFileIsNotCreated) {
     const std::string missing = dir_.file("nothere.qor");
-    try {
-        openDatabase(missing, good_);
-        FAIL() << "opened a missing file";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), err::FileNotFound);
-        EXPECT_EQ(e.description(), "Could not find file '" + missing + "'.");
-    }
+    const auto e = test::errorOf([&] { openDatabase(missing, good_); });
+    ASSERT_TRUE(e) << "opened a missing file";
+    EXPECT_EQ(e->number(), err::FileNotFound);
+    EXPECT_EQ(e->description(), "Could not find file '" + missing + "'.");
     EXPECT_NE(::access(missing.c_str(), F_OK), 0);
 }
 
 TEST_F(OpenDatabaseTest, WrongPasswordIsDetectedAtOpen) {
     const std::string before = readAll(path_);
-    try {
-        openDatabase(path_, withPassword("not-the-password"));
-        FAIL() << "opened with a wrong password";
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), err::NotValidPassword);
-        EXPECT_EQ(e.description(), "Not a valid password.");
-        EXPECT_EQ(e.description().find("not-the-password"), std::string::npos);
-    }
+    const auto e = test::errorOf([&] { openDatabase(path_, withPassword("not-the-password")); });
+    ASSERT_TRUE(e) << "opened with a wrong password";
+    EXPECT_EQ(e->number(), err::NotValidPassword);
+    EXPECT_EQ(e->description(), "Not a valid password.");
+    EXPECT_EQ(e->description().find("not-the-password"), std::string::npos);
     EXPECT_EQ(openError(path_, OpenOptions{false, false, "MS ACCESS"}), err::NotValidPassword);
     EXPECT_EQ(readAll(path_), before);
 }
@@ -139,12 +134,9 @@ TEST_F(OpenDatabaseTest, DoubledSeparatorOpensAndEveryOpenIsCounted) {
 TEST_F(OpenDatabaseTest, ReadOnlyRefusesChanges) {
     auto db = openDatabase(path_, OpenOptions{false, true, good_.connect});
     EXPECT_EQ(db->openRecordset("SELECT name FROM t")->field("name"), automation::Variant("one"));
-    try {
-        db->execute("INSERT INTO t VALUES (2, 'two')");
-        FAIL();
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), err::ReadOnly);
-    }
+    const auto e = test::errorOf([&] { db->execute("INSERT INTO t VALUES (2, 'two')"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), err::ReadOnly);
 }
 
 TEST_F(OpenDatabaseTest, UnreadableFileIsAPermissionError) {
@@ -155,12 +147,9 @@ TEST_F(OpenDatabaseTest, UnreadableFileIsAPermissionError) {
 
 TEST_F(OpenDatabaseTest, CreateRefusesToOverwrite) {
     const std::string before = readAll(path_);
-    try {
-        createDatabase(path_, "other");
-        FAIL();
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), err::DatabaseExists);
-    }
+    const auto e = test::errorOf([&] { createDatabase(path_, "other"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->number(), err::DatabaseExists);
     EXPECT_EQ(readAll(path_), before);
     EXPECT_THROW(createDatabase(dir_.file("new.qor"), ""), automation::Error);
     EXPECT_NE(::access(dir_.file("new.qor").c_str(), F_OK), 0);
