@@ -13,6 +13,7 @@
 #include "database/QORDatabase.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/Engine.h"
+#include "database/engine/Transaction.h"
 
 namespace qor::dbtool {
 
@@ -181,35 +182,25 @@ void importCsv(const std::vector<std::string>& a, std::ostream& out) {
 
     auto db = openFile(a[0]);
     auto rs = db->openRecordset("SELECT * FROM " + bracketed(a[1]) + " WHERE 0 = 1");
-    db->execute("BEGIN");
-    std::size_t row = 1;
-    try {
-        for (; row < records.size(); ++row) {
-            const auto& record = records[row];
-            if (record.size() != names.size()) {
-                throw std::runtime_error("record " + std::to_string(row + 1) + ": " + std::to_string(record.size()) +
-                                         " fields where the header has " + std::to_string(names.size()) + ".");
-            }
-            rs->addNew();
-            for (std::size_t c = 0; c < names.size(); ++c) {
-                try {
-                    setFromText(*rs, names[c], record[c]);
-                } catch (const automation::Error& e) {
-                    throw std::runtime_error("record " + std::to_string(row + 1) + ", column '" + names[c] +
-                                             "': " + e.description());
-                }
-            }
-            rs->update();
+    database::engine::Transaction transaction(*db);
+    for (std::size_t row = 1; row < records.size(); ++row) {
+        const auto& record = records[row];
+        if (record.size() != names.size()) {
+            throw std::runtime_error("record " + std::to_string(row + 1) + ": " + std::to_string(record.size()) +
+                                     " fields where the header has " + std::to_string(names.size()) + ".");
         }
-        db->execute("COMMIT");
-    } catch (...) {
-        try {
-            db->execute("ROLLBACK");
-        } catch (const automation::Error&) {
-            // The failure that got here is the one to report.
+        rs->addNew();
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            try {
+                setFromText(*rs, names[c], record[c]);
+            } catch (const automation::Error& e) {
+                throw std::runtime_error("record " + std::to_string(row + 1) + ", column '" + names[c] +
+                                         "': " + e.description());
+            }
         }
-        throw;
+        rs->update();
     }
+    transaction.commit();
     out << records.size() - 1 << " records imported into " << a[1] << '\n';
 }
 

@@ -101,14 +101,17 @@ void ReportingSound::playSound(const std::string& appPath, std::int32_t number, 
     writeLine(wrapped("sound", JsonObject().str("appPath", appPath).num("number", number).str("name", name)));
 }
 
-void ReportingSound::playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool flag1,
-                               bool flag2, bool flag3) {
-    const auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+void ReportingSound::playSound(const std::string& appPath, std::int32_t number, const std::string& name,
+                               companion::PlayFlags flags) {
+    // The three flags in the callers' order, as the published call passes them.
+    const auto b = [flags](companion::PlayFlags f) { return std::string(has(flags, f) ? "true" : "false"); };
+    using companion::PlayFlags;
     writeLine(wrapped("sound", JsonObject()
                                    .str("appPath", appPath)
                                    .num("number", number)
                                    .str("name", name)
-                                   .raw("flags", "[" + b(flag1) + "," + b(flag2) + "," + b(flag3) + "]")));
+                                   .raw("flags", "[" + b(PlayFlags::First) + "," + b(PlayFlags::Second) + "," +
+                                                     b(PlayFlags::Third) + "]")));
 }
 
 void HeadlessScrollbox::clearItems() {

@@ -50,8 +50,8 @@ private:
 class ReportingSound : public companion::Sound {
 public:
     void playSound(const std::string& appPath, std::int32_t number, const std::string& name) override;
-    void playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool flag1, bool flag2,
-                   bool flag3) override;
+    void playSound(const std::string& appPath, std::int32_t number, const std::string& name,
+                   companion::PlayFlags flags) override;
 };
 class ReportingSounds : public companion::SoundFactory {
 public:

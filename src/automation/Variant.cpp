@@ -1,6 +1,5 @@
 #include "automation/Variant.h"
 
-#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <locale.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "automation/Ascii.h"
 #include "automation/Error.h"
 
 namespace qor::automation {
@@ -17,19 +17,7 @@ namespace {
 
 [[noreturn]] void fail(std::int32_t number) { throw Error::standard(number); }
 
-std::string trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
-bool iequals(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return i == a.size() && b[i] == 0;
-}
+std::string trim(const std::string& s) { return std::string(ascii::trim(s)); }
 
 locale_t cLocale() {
     static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -40,12 +28,6 @@ locale_t cLocale() {
 Date dateInRange(double serial) {
     if (!(serial >= -657434.0 && serial < 2958466.0)) fail(errc::Overflow);
     return Date(serial);
-}
-
-std::string two(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
 }
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM[:SS]" or "HH:MM[:SS]".
@@ -138,8 +120,8 @@ std::string Variant::toText() const {
     case VarType::Date: {
         const Date d = std::get<Date>(value_);
         const DateParts p = d.parts();
-        const std::string date = std::to_string(p.year) + "-" + two(p.month) + "-" + two(p.day);
-        const std::string time = two(p.hour) + ":" + two(p.minute) + ":" + two(p.second);
+        const std::string date = std::to_string(p.year) + "-" + ascii::twoDigits(p.month) + "-" + ascii::twoDigits(p.day);
+        const std::string time = ascii::twoDigits(p.hour) + ":" + ascii::twoDigits(p.minute) + ":" + ascii::twoDigits(p.second);
         const bool hasTime = p.hour || p.minute || p.second;
         const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
         if (dayZero && hasTime) return time;
@@ -163,8 +145,8 @@ double Variant::toDouble() const {
         double d = 0;
         const std::string& s = std::get<std::string>(value_);
         if (parseNumber(s, d)) return d;
-        if (iequals(trim(s), "True")) return -1.0;
-        if (iequals(trim(s), "False")) return 0.0;
+        if (ascii::equalsNoCase(ascii::trim(s), "True")) return -1.0;
+        if (ascii::equalsNoCase(ascii::trim(s), "False")) return 0.0;
         Date date;
         if (parseIsoDate(trim(s), date)) return date.serial();
         fail(errc::TypeMismatch);

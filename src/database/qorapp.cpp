@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "automation/Variant.h"
+#include "database/engine/Dialect.h"
 #include "platform/Locale.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
@@ -15,20 +16,10 @@ namespace {
 
 using automation::Error;
 
-// A text value for the lookup queries: quotes doubled, so that every character of
-// an id, a quote included, is compared literally and can never end the literal.
-std::string quoted(const std::string& value) {
-    std::string out = "'";
-    for (char c : value) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    out += '\'';
-    return out;
-}
-
+// The id as a quoted literal: every character of it, a quote included, is
+// compared as written and none can end the literal.
 std::string lookupSql(const char* table, const std::string& id) {
-    return std::string("SELECT field FROM ") + table + " WHERE id = " + quoted(id);
+    return std::string("SELECT field FROM ") + table + " WHERE id = " + engine::dialect::quoteText(id);
 }
 
 std::string fieldText(const RecordsetPtr& rs) {
@@ -108,7 +99,7 @@ std::string GetString(QORDatabase& db, const std::string& id, const std::string&
     }
 }
 
-std::string GetData(QORDatabase& db, const std::string& id, bool showMissing) {
+std::string GetData(QORDatabase& db, const std::string& id, ShowMissing showMissing) {
     RecordsetPtr rs;
     try {
         rs = db.OpenRsFullUpdate(lookupSql("data", id));
@@ -116,7 +107,7 @@ std::string GetData(QORDatabase& db, const std::string& id, bool showMissing) {
         std::string result;
         if (rs->recordCount() != 0) {
             result = fieldText(rs);
-        } else if (showMissing) {
+        } else if (showMissing == ShowMissing::Yes) {
             platform::MessageBoxRequest request;
             request.text = "Missing field " + id + " in data table";
             request.title = std::nullopt;
@@ -133,13 +124,13 @@ std::string GetData(QORDatabase& db, const std::string& id, bool showMissing) {
     }
 }
 
-std::string getRegistryPath(QORDatabase& db) { return GetData(db, "registrypath", true); }
+std::string getRegistryPath(QORDatabase& db) { return GetData(db, "registrypath", ShowMissing::Yes); }
 
 std::string getTeamName(QORDatabase& db) {
     const std::string path = getRegistryPath(db);
     std::string name = system::qorRegistry::getHKLMValue(system::qorRegistry::kRealTeamName, path);
     if (!name.empty()) return name;
-    return GetData(db, "team_name", true);
+    return GetData(db, "team_name", ShowMissing::Yes);
 }
 
 std::int32_t getTeamID(QORDatabase& db) {
@@ -147,7 +138,7 @@ std::int32_t getTeamID(QORDatabase& db) {
     const std::string fromRegistry = system::qorRegistry::getHKLMValue(system::qorRegistry::kRealTeamID, path);
     if (!fromRegistry.empty()) return toLong(leadingNumber(fromRegistry));
 
-    const std::string fromData = GetData(db, "teamid", true);
+    const std::string fromData = GetData(db, "teamid", ShowMissing::Yes);
     double value = 0.0;
     if (fromData.empty() || !platform::locale().parseNumber(fromData, value))
         throw Error::standard(automation::errc::TypeMismatch);
@@ -186,10 +177,10 @@ std::string fillPlaceholders(std::string& text, const std::string& p1, const std
     return text;
 }
 
-void openDocument(const std::string& target, bool addPrefix) {
+void openDocument(const std::string& target, AddPrefix addPrefix) {
     platform::ShellRequest request;
     request.operation.clear();
-    request.file = addPrefix ? "http://" + target : target;
+    request.file = addPrefix == AddPrefix::Yes ? "http://" + target : target;
     request.parameters.clear();
     request.directory.clear();
     request.showCommand = platform::kShowMaximized;

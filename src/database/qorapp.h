@@ -19,7 +19,9 @@ inline constexpr const char* kMarker = "\xC2\xB6";  // the pilcrow, U+00B6, in U
 using system::reportUnexpectedError;
 
 std::string GetString(QORDatabase& db, const std::string& id, const std::string& defaultText);
-std::string GetData(QORDatabase& db, const std::string& id, bool showMissing);
+// Whether GetData shows "Missing field <id> in data table" for an id without a row.
+enum class ShowMissing { Yes, No };
+std::string GetData(QORDatabase& db, const std::string& id, ShowMissing showMissing);
 std::string getRegistryPath(QORDatabase& db);
 std::string getTeamName(QORDatabase& db);
 std::int32_t getTeamID(QORDatabase& db);
@@ -30,6 +32,9 @@ std::string expandStringMarker(QORDatabase& db, const std::string& text);
 std::string fillPlaceholders(std::string& text, const std::string& p1, const std::string& p2, const std::string& p3);
 // Through platform::shell(), whose result follows the shell's convention: 32 or
 // less is a failure, shown as "Execute failed" with that code as the title.
-void openDocument(const std::string& target, bool addPrefix);
+// Whether openDocument puts "http://" before the target: Yes for a web address
+// given without it, No for a document or a local path.
+enum class AddPrefix { Yes, No };
+void openDocument(const std::string& target, AddPrefix addPrefix);
 
 }  // namespace qor::database::qorapp

@@ -1,25 +1,16 @@
 #include "typelib/Identifiers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <stdexcept>
+
+#include "automation/Ascii.h"
 
 namespace qor::typelib {
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using automation::ascii::equalsNoCase;
+using automation::ascii::hexValue;
 
 Argument arg(std::string name) { return Argument{std::move(name), true, false, {}}; }
 
@@ -123,8 +114,8 @@ Guid Guid::parse(std::string_view text) {
     std::size_t b = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '-') continue;
-        const int hi = hexDigit(text[i]);
-        const int lo = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int hi = hexValue(text[i]);
+        const int lo = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
         if (hi < 0 || lo < 0 || b >= bytes.size()) throw std::invalid_argument("not a class identifier: " + std::string(text));
         bytes[b++] = static_cast<std::uint8_t>(hi * 16 + lo);
         ++i;
@@ -159,7 +150,7 @@ const Member* Interface::find(std::int32_t id) const {
 
 const Member* Interface::find(std::string_view name) const {
     for (const auto& m : members)
-        if (sameName(m.name, name)) return &m;
+        if (equalsNoCase(m.name, name)) return &m;
     return nullptr;
 }
 

@@ -129,7 +129,7 @@ void frmDirections::printClicked() {
 }
 
 void frmDirections::closeClicked() {
-    detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, "g1_s11", false, false, true); });
+    detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, "g1_s11", companion::PlayFlags::Third); });
     close();
 }
 

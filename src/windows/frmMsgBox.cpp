@@ -93,7 +93,7 @@ bool frmMsgBox::start(const std::string& pApppath, const std::string& pMessage, 
 
 void frmMsgBox::okClicked() {
     if (!sOKSound.empty())
-        detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, sOKSound, false, false, true); });
+        detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, sOKSound, companion::PlayFlags::Third); });
     bCancelled_ = false;
     hide();
 }
@@ -101,7 +101,7 @@ void frmMsgBox::okClicked() {
 void frmMsgBox::cancelClicked() {
     if (bChoice_ == 0) return;
     if (!sCancelSound.empty())
-        detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, sCancelSound, false, false, true); });
+        detail::playOrStaySilent([&] { sound1_->playSound(sAppPath_, 1, sCancelSound, companion::PlayFlags::Third); });
     hide();
 }
 

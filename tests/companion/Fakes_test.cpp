@@ -16,11 +16,11 @@ TEST(RecordingSound, ScopedFactoryRecordsBothFormsAcrossPlayersAndRestores) {
         auto a = createSound();
         auto b = createSound();
         a->playSound("/app/", 1, "g1_s02");
-        b->playSound("/app/", 1, "g1_s11", false, false, true);
+        b->playSound("/app/", 1, "g1_s11", PlayFlags::Third);
         EXPECT_EQ(sounds.created(), 2);
         ASSERT_EQ(sounds.calls().size(), 2u);
-        EXPECT_EQ(sounds.calls()[0], (SoundCall{"/app/", 1, "g1_s02", 3, false, false, false}));
-        EXPECT_EQ(sounds.calls()[1], (SoundCall{"/app/", 1, "g1_s11", 6, false, false, true}));
+        EXPECT_EQ(sounds.calls()[0], (SoundCall{"/app/", 1, "g1_s02", 3, PlayFlags::None}));
+        EXPECT_EQ(sounds.calls()[1], (SoundCall{"/app/", 1, "g1_s11", 6, PlayFlags::Third}));
     }
     EXPECT_EQ(dynamic_cast<RecordingSound*>(createSound().get()), nullptr);
 }

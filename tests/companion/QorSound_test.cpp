@@ -68,7 +68,7 @@ TEST(QorSound, MissingAndUndecodableFilesStaySilentWithoutAnEffect) {
     QorSound sound;
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        EXPECT_NO_THROW(sound.playSound(app.path(), 1, f.name, false, false, true));
+        EXPECT_NO_THROW(sound.playSound(app.path(), 1, f.name, PlayFlags::Third));
         EXPECT_EQ(effectsAlive(), 0);
     }
     EXPECT_NO_THROW(sound.playSound(app.path(), 1, "missing"));
@@ -84,7 +84,7 @@ TEST(QorSound, SoundOutlivesThePlayerThatStartedIt) {
     ASSERT_EQ(effectsAlive(), 0);
     {
         auto sound = createSound();
-        sound->playSound(app.path(), 1, "ok", false, false, true);
+        sound->playSound(app.path(), 1, "ok", PlayFlags::Third);
     }
     // Tied to the player, the effect would be gone before it could be heard.
     EXPECT_EQ(effectsAlive(), 1);

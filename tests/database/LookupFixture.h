@@ -7,20 +7,14 @@
 #include <vector>
 
 #include "database/QORDatabase.h"
+#include "database/engine/Dialect.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 #include "support/World.h"
 
 namespace qor::test {
 
-inline std::string sqlText(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
+inline std::string sqlText(const std::string& s) { return database::engine::dialect::quoteText(s); }
 
 struct Row {
     std::string id;

@@ -73,7 +73,7 @@ TEST_F(LookupFixture, LookupIdsAreMatchedLiterallyWhateverTheyHold) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(ids[i]);
         EXPECT_EQ(qorapp::GetString(db, ids[i], "none"), values[i]);
-        EXPECT_EQ(qorapp::GetData(db, ids[i], true), values[i]);
+        EXPECT_EQ(qorapp::GetData(db, ids[i], qorapp::ShowMissing::Yes), values[i]);
     }
     // Texts that would widen the query match no row at all.
     EXPECT_EQ(qorapp::GetString(db, "' OR ''='", "none"), "none");
@@ -84,12 +84,12 @@ TEST_F(LookupFixture, LookupIdsAreMatchedLiterallyWhateverTheyHold) {
 
 TEST_F(LookupFixture, GetDataShowsTheMissingFieldBoxOnlyWhenAsked) {
     writeData({{"wwwupdate", "www.example.org/update"}, {"empty", nullptr}}, {});
-    EXPECT_EQ(qorapp::GetData(db, "wwwupdate", true), "www.example.org/update");
-    EXPECT_EQ(qorapp::GetData(db, "empty", true), "");
-    EXPECT_EQ(qorapp::GetData(db, "absent", false), "");
+    EXPECT_EQ(qorapp::GetData(db, "wwwupdate", qorapp::ShowMissing::Yes), "www.example.org/update");
+    EXPECT_EQ(qorapp::GetData(db, "empty", qorapp::ShowMissing::Yes), "");
+    EXPECT_EQ(qorapp::GetData(db, "absent", qorapp::ShowMissing::No), "");
     EXPECT_TRUE(boxes.requests().empty());
 
-    EXPECT_EQ(qorapp::GetData(db, "absent", true), "");
+    EXPECT_EQ(qorapp::GetData(db, "absent", qorapp::ShowMissing::Yes), "");
     ASSERT_EQ(boxes.requests().size(), 1u);
     const auto& box = boxes.requests()[0];
     EXPECT_EQ(box.text, "Missing field absent in data table");
@@ -100,7 +100,7 @@ TEST_F(LookupFixture, GetDataShowsTheMissingFieldBoxOnlyWhenAsked) {
 
 TEST_F(LookupFixture, AFailedLookupQueryIsReportedTwice) {
     database::QORDatabase notStarted;
-    EXPECT_EQ(qorapp::GetData(notStarted, "teamid", true), "");
+    EXPECT_EQ(qorapp::GetData(notStarted, "teamid", qorapp::ShowMissing::Yes), "");
     EXPECT_EQ(qorapp::GetString(notStarted, "x", "fallback"), "fallback");
     EXPECT_EQ(qorapp::GetString(notStarted, "y", ""), "");
     EXPECT_EQ(titles(), (std::vector<std::string>{"Unexpected Error 91, OpenRsFullUpdate", "Unexpected Error 91, GetData teamid",
@@ -205,8 +205,8 @@ TEST_F(LookupFixture, ExpandStringMarkerReplacesTheFirstCodeOnly) {
 
 TEST_F(LookupFixture, OpenDocumentAsksTheShellAndShowsAFailure) {
     shell.setResult(42);
-    qorapp::openDocument("www.example.org/update", true);
-    qorapp::openDocument("/opt/app/maps/index.htm", false);
+    qorapp::openDocument("www.example.org/update", qorapp::AddPrefix::Yes);
+    qorapp::openDocument("/opt/app/maps/index.htm", qorapp::AddPrefix::No);
     ASSERT_EQ(shell.requests().size(), 2u);
     EXPECT_EQ(shell.requests()[0].file, "http://www.example.org/update");
     EXPECT_EQ(shell.requests()[1].file, "/opt/app/maps/index.htm");
@@ -221,7 +221,7 @@ TEST_F(LookupFixture, OpenDocumentAsksTheShellAndShowsAFailure) {
     for (std::int32_t code : {33, 32, 2, 0}) {
         boxes.clear();
         shell.setResult(code);
-        qorapp::openDocument("x", false);
+        qorapp::openDocument("x", qorapp::AddPrefix::No);
         if (code > 32) {
             EXPECT_TRUE(boxes.requests().empty());
             continue;

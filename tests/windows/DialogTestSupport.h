@@ -25,7 +25,7 @@ struct FailingSounds : companion::SoundFactory {
         void playSound(const std::string&, std::int32_t, const std::string& name) override {
             throw automation::Error(53, "no sound " + name);
         }
-        void playSound(const std::string&, std::int32_t, const std::string& name, bool, bool, bool) override {
+        void playSound(const std::string&, std::int32_t, const std::string& name, companion::PlayFlags) override {
             throw automation::Error(53, "no sound " + name);
         }
     };

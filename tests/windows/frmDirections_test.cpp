@@ -122,7 +122,7 @@ TEST_F(DirectionsTest, FullWindowLaysOutInPixelsAndCloseReturnsFromStart) {
     });
     window.start(db, app.path());
     EXPECT_TRUE(closed) << "start returned before the close click";
-    EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>{{app.path(), 1, "g1_s11", 6, false, false, true}}));
+    EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>{{app.path(), 1, "g1_s11", 6, companion::PlayFlags::Third}}));
 }
 
 TEST_F(DirectionsTest, WithoutIndexAndPrintPicturesOnlyCloseShows) {
@@ -149,7 +149,7 @@ TEST_F(DirectionsTest, IndexReturnsToTheIndexPageAfterFollowingALink) {
             click(w.Image_index());
             EXPECT_TRUE(loaded(w.wb(), page("maps/index.htm")));
         }
-        EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>(2, {app.path(), 1, "g1_s02", 3, false, false, false})));
+        EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>(2, {app.path(), 1, "g1_s02", 3, companion::PlayFlags::None})));
         click(w.Image_close());
     });
     window.start(db, app.path());
@@ -192,7 +192,7 @@ TEST_F(DirectionsTest, PrintPlaysItsSoundAndAsksTheUser) {
         click(w.Image_print());
         EXPECT_TRUE(asked);
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>{{app.path(), 1, "sc1_s02", 3, false, false, false}}));
+        EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>{{app.path(), 1, "sc1_s02", 3, companion::PlayFlags::None}}));
         click(w.Image_close());
     });
     window.start(db, app.path());

@@ -102,11 +102,11 @@ TEST_F(MsgBoxTest, AnswersAndSounds) {
     const Case cases[] = {
         {"notice, OK", 0, "", "", Act::Ok, true, {}},
         {"notice, the blank place is inert", 0, "ok1", "c1", Act::CancelThenOk, true,
-         {{p, 1, "ok1", 6, false, false, true}}},
-        {"choice, OK", -1, "ok1", "c1", Act::Ok, true, {{p, 1, "ok1", 6, false, false, true}}},
-        {"choice, Cancel", 1, "ok1", "c1", Act::Cancel, false, {{p, 1, "c1", 6, false, false, true}}},
+         {{p, 1, "ok1", 6, companion::PlayFlags::Third}}},
+        {"choice, OK", -1, "ok1", "c1", Act::Ok, true, {{p, 1, "ok1", 6, companion::PlayFlags::Third}}},
+        {"choice, Cancel", 1, "ok1", "c1", Act::Cancel, false, {{p, 1, "c1", 6, companion::PlayFlags::Third}}},
         {"choice, Cancel without a sound", 1, "ok1", "", Act::Cancel, false, {}},
-        {"blanks are a name and play", 1, " ", "", Act::Ok, true, {{p, 1, " ", 6, false, false, true}}},
+        {"blanks are a name and play", 1, " ", "", Act::Ok, true, {{p, 1, " ", 6, companion::PlayFlags::Third}}},
         {"closed another way", 1, "ok1", "c1", Act::CloseOtherwise, false, {}},
     };
     for (const Case& c : cases) {
@@ -266,7 +266,7 @@ TEST_F(MsgBoxTest, LongMessageStaysInsideTheLabel) {
 TEST_F(MsgBoxTest, ShowMessageBoxAnswersAndUnloadsTheBox) {
     whenShown<frmMsgBox>([](frmMsgBox& b) { click(b.Image_cancel()); });
     EXPECT_FALSE(qorMsgBox::showMessageBox(app.path(), "Sure?", 1, "", "c1"));
-    EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>{{app.path(), 1, "c1", 6, false, false, true}}));
+    EXPECT_EQ(sounds.calls(), (std::vector<SoundCall>{{app.path(), 1, "c1", 6, companion::PlayFlags::Third}}));
     QTest::qWait(0);
     EXPECT_EQ(test::windowsAlive<frmMsgBox>(), 0);
 }

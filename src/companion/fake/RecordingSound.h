@@ -14,11 +14,9 @@ struct SoundCall {
     std::string appPath;
     std::int32_t number = 0;
     std::string name;
-    // 3 or 6: which form of playSound was called; the flags are false for the short form.
+    // 3 or 6: which form of playSound was called; no flags for the short form.
     int arguments = 3;
-    bool flag1 = false;
-    bool flag2 = false;
-    bool flag3 = false;
+    PlayFlags flags = PlayFlags::None;
 
     friend bool operator==(const SoundCall&, const SoundCall&) = default;
 };
@@ -30,11 +28,10 @@ public:
     explicit RecordingSound(std::vector<SoundCall>* log = nullptr) : log_(log ? log : &own_) {}
 
     void playSound(const std::string& appPath, std::int32_t number, const std::string& name) override {
-        log_->push_back({appPath, number, name, 3, false, false, false});
+        log_->push_back({appPath, number, name, 3, PlayFlags::None});
     }
-    void playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool flag1, bool flag2,
-                   bool flag3) override {
-        log_->push_back({appPath, number, name, 6, flag1, flag2, flag3});
+    void playSound(const std::string& appPath, std::int32_t number, const std::string& name, PlayFlags flags) override {
+        log_->push_back({appPath, number, name, 6, flags});
     }
 
     const std::vector<SoundCall>& calls() const { return *log_; }

@@ -101,7 +101,7 @@ void QorSound::playSound(const std::string& appPath, std::int32_t number, const 
     play(appPath, number, name);
 }
 
-void QorSound::playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool, bool, bool) {
+void QorSound::playSound(const std::string& appPath, std::int32_t number, const std::string& name, PlayFlags) {
     play(appPath, number, name);
 }
 

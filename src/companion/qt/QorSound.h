@@ -7,8 +7,8 @@
 // playSound never blocks and never fails its caller: a missing file, an
 // unreadable one, a machine without an audio device or a process without a
 // Qt application all mean silence. The number is how many times the sound
-// plays in a row (1 once; below 1 counts as 1, above 10 as 10). The three flags
-// of the long form are accepted for the callers' sake and change nothing: every
+// plays in a row (1 once; below 1 counts as 1, above 10 as 10). The flags of
+// the long form are accepted for the callers' sake and change nothing: every
 // sound plays asynchronously, overlapping any still playing, and keeps playing
 // after the player that started it is gone (a box that plays its OK sound and
 // closes at once still lets it be heard).
@@ -22,8 +22,7 @@ namespace qor::companion {
 class QorSound : public Sound {
 public:
     void playSound(const std::string& appPath, std::int32_t number, const std::string& name) override;
-    void playSound(const std::string& appPath, std::int32_t number, const std::string& name, bool flag1, bool flag2,
-                   bool flag3) override;
+    void playSound(const std::string& appPath, std::int32_t number, const std::string& name, PlayFlags flags) override;
 
     // The file a named sound is read from.
     static std::string soundFile(const std::string& appPath, const std::string& name);

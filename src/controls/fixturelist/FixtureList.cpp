@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "automation/Ascii.h"
 #include "automation/Error.h"
 #include "automation/Variant.h"
 #include "companion/Sound.h"
@@ -16,6 +17,7 @@ namespace qor::controls {
 
 namespace {
 
+namespace ascii = automation::ascii;
 using automation::Error;
 using database::engine::Recordset;
 
@@ -32,12 +34,6 @@ void ignoringErrors(F&& f) noexcept {
     }
 }
 
-std::string twoDigits(int value) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", value);
-    return buf;
-}
-
 std::string fourDigits(int value) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%04d", value);
@@ -47,7 +43,7 @@ std::string fourDigits(int value) {
 // The engine's Find* criterion for "on or after midnight of that UTC day".
 std::string onOrAfterDayCriterion(const automation::Date& utc) {
     const auto d = utc.parts();
-    return "gmtdate>=#" + twoDigits(d.month) + "/" + twoDigits(d.day) + "/" + fourDigits(d.year) + "#";
+    return "gmtdate>=#" + ascii::twoDigits(d.month) + "/" + ascii::twoDigits(d.day) + "/" + fourDigits(d.year) + "#";
 }
 
 }  // namespace
@@ -317,9 +313,10 @@ void FixtureList::updateWWW() {
     database::QORDatabase session;
     session.start(sAppPath_, "data.qor");
     // The sound comes first, so the user hears the click even when no address is configured.
-    sound1_->playSound(sAppPath_, 1, "sc1_s01", false, false, true);
-    const std::string address = database::qorapp::GetData(session, "wwwupdate", true);
-    database::qorapp::openDocument(address, true);
+    sound1_->playSound(sAppPath_, 1, "sc1_s01", companion::PlayFlags::Third);
+    namespace qorapp = database::qorapp;
+    const std::string address = qorapp::GetData(session, "wwwupdate", qorapp::ShowMissing::Yes);
+    qorapp::openDocument(address, qorapp::AddPrefix::Yes);
 }
 
 void FixtureList::onMessageReceived(std::string& text) {

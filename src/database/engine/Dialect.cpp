@@ -15,11 +15,7 @@ bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0
 bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+using automation::ascii::trim;
 
 // Reads up to maxDigits digits; false when there is none.
 bool readInt(std::string_view& s, int& out, int maxDigits = 4) {
@@ -59,18 +55,22 @@ const char* kDateError = "Syntax error in date in query expression.";
 
 }  // namespace
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+std::string quoteText(std::string_view value) {
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'') out += '\'';
+        out += c;
     }
-    return true;
+    return out + '\'';
 }
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
+std::string quoteIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
 }
 
 bool parseDateLiteral(std::string_view inside, double& serial) {
@@ -227,24 +227,6 @@ std::string formatSerial(double serial) {
     char buf[40];
     const auto end = std::to_chars(buf, buf + sizeof buf, serial).ptr;
     return "(" + std::string(buf, end) + ")";
-}
-
-std::string quoteIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
-std::string quoteText(std::string_view value) {
-    std::string out = "'";
-    for (char c : value) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + '\'';
 }
 
 // Reads the PARAMETERS prefix, if any; returns the index of the first token after it.

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/Ascii.h"
 #include "database/engine/Engine.h"
 
 namespace qor::database::engine::dialect {
@@ -73,8 +74,14 @@ Translation translate(std::string_view statement);
 // Declared parameters only (cheap: reads just the prefix).
 std::vector<Parameter> declaredParameters(std::string_view statement);
 
+// A text as a literal of the query language ('it''s'): quotes doubled, so that
+// every character is taken as written and none can end the literal.
+std::string quoteText(std::string_view value);
+// A name as a quoted identifier of the SQL handed to SQLite itself ("a""b").
+std::string quoteIdentifier(std::string_view name);
+
 // Case-insensitive comparison of ASCII letters; other bytes compare exactly.
-bool equalsNoCase(std::string_view a, std::string_view b);
-std::string upper(std::string_view s);
+using automation::ascii::equalsNoCase;
+using automation::ascii::upper;
 
 }  // namespace qor::database::engine::dialect

@@ -299,7 +299,7 @@ TEST_F(SampleFolder, EveryTextTheLibraryReadsIsThere) {
     for (const auto& c : codes) ids.push_back("ax_fixtures_p_" + c);
     for (const auto& id : ids) EXPECT_NE(database::qorapp::GetString(data, id, ""), "") << id;
     for (const auto& id : {"registrypath", "team_name", "teamid", "wwwupdate"})
-        EXPECT_NE(database::qorapp::GetData(data, id, true), "") << id;
+        EXPECT_NE(database::qorapp::GetData(data, id, database::qorapp::ShowMissing::Yes), "") << id;
     EXPECT_EQ(database::qorapp::getTeamID(data), sample::kTeamId);
     EXPECT_TRUE(world_.boxes.requests().empty());
 }

@@ -14,6 +14,7 @@
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "controls/fixturelist/FixtureList.h"
+#include "database/engine/Dialect.h"
 #include "support/TestDatabases.h"
 
 namespace qor::test::fixturelist {
@@ -32,15 +33,7 @@ struct FixtureRow {
     std::int32_t teamid = 7;
 };
 
-inline std::string sqlValue(const Text& t) {
-    if (!t) return "NULL";
-    std::string out = "'";
-    for (char c : *t) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
+inline std::string sqlValue(const Text& t) { return t ? database::engine::dialect::quoteText(*t) : "NULL"; }
 
 inline std::string sqlValue(const std::optional<automation::Date>& d) {
     if (!d) return "NULL";

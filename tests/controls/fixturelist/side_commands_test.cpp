@@ -106,7 +106,8 @@ TEST_F(SideCommandsTest, MissingNoticeTextIsReportedAndTheBoxShowsEmptyText) {
 TEST_F(SideCommandsTest, UpdateWwwPlaysTheSoundThenOpensTheAddress) {
     m.updateWWW();
     ASSERT_EQ(world.sounds.calls().size(), 1u);
-    EXPECT_EQ(world.sounds.calls()[0], (companion::fake::SoundCall{dir.path(), 1, "sc1_s01", 6, false, false, true}));
+    EXPECT_EQ(world.sounds.calls()[0],
+              (companion::fake::SoundCall{dir.path(), 1, "sc1_s01", 6, companion::PlayFlags::Third}));
     ASSERT_EQ(world.shell.requests().size(), 1u);
     EXPECT_EQ(world.shell.requests()[0].file, "http://www.example.org/update");
     EXPECT_EQ(world.shell.requests()[0].showCommand, platform::kShowMaximized);
@@ -118,7 +119,7 @@ struct ProbeSounds : companion::SoundFactory {
     struct Probe : companion::Sound {
         explicit Probe(ProbeSounds& owner) : owner(owner) {}
         void playSound(const std::string&, std::int32_t, const std::string&) override { note(); }
-        void playSound(const std::string&, std::int32_t, const std::string&, bool, bool, bool) override { note(); }
+        void playSound(const std::string&, std::int32_t, const std::string&, companion::PlayFlags) override { note(); }
         void note() { owner.boxesAtPlay.push_back(owner.boxes.requests().size()); }
         ProbeSounds& owner;
     };

@@ -12,6 +12,8 @@
 #include "database/engine/Dialect.h"
 #include "database/engine/Engine.h"
 #include "support/Errors.h"
+#include "support/TempDir.h"
+#include "support/TestDatabases.h"
 
 namespace qor::database::engine {
 namespace {
@@ -305,6 +307,23 @@ TEST(CriteriaTest, LikePatterns) {
     for (const auto& c : cases) {
         EXPECT_EQ(criteria::likeMatch(c.text, c.pattern), c.expected) << c.text << " LIKE " << c.pattern;
     }
+}
+
+TEST(Quoting, TextsAndNamesReadBackAsWritten) {
+    test::TempDir dir;
+    auto db = createDatabase(dir.file("q.qor"), databasePassword());
+    const std::string name = "odd \"name\" it's";
+    db->execute("CREATE TABLE " + dialect::quoteIdentifier(name) + " (v TEXT)");
+    for (const std::string text : {"it's", "''", "a'); DROP TABLE x; --", "\"double\"", "", "\xC2\xB6 7 \xC2\xB6"}) {
+        db->execute("DELETE FROM [" + name + "]");
+        db->execute("INSERT INTO [" + name + "] (v) VALUES (" + dialect::quoteText(text) + ")");
+        auto rs = db->openRecordset("SELECT v FROM [" + name + "] WHERE v = " + dialect::quoteText(text));
+        ASSERT_EQ(rs->recordCount(), 1) << text;
+        EXPECT_EQ(rs->field("v").toText(), text);
+    }
+    EXPECT_EQ(dialect::quoteText("it's"), "'it''s'");
+    EXPECT_EQ(dialect::quoteIdentifier("a\"b"), "\"a\"\"b\"");
+    db->close();
 }
 
 }  // namespace
