@@ -152,6 +152,9 @@ bool Countdown::getDate() {
     db.closeRSnoErr(rsCountdown);
 
     query->setParameter("teamid", Variant(lTeamID_));
+    // Local now less two days, though the name says GMT: it is the value the data
+    // files' queries are written for, and two days back is wider than any zone's
+    // offset, so no fixture still to start falls outside the window.
     query->setParameter("FromDateGMT", Variant(qorDates::nowLocal().addDays(-2)));
     rsCountdown = query->openRecordset();
 

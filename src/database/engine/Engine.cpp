@@ -66,6 +66,7 @@ int tryOpen(Connection& conn, int flags, const std::string& key) {
     // objects, so SQLite's per-call locking is not needed (it costs a lock per
     // value read).
     int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (conn.db) ++detail::openFiles;
     if (rc != SQLITE_OK) {
         conn.close();
         return rc;
@@ -268,6 +269,7 @@ private:
 }  // namespace
 
 std::uint64_t openCount() { return openedCount.load(); }
+int openDatabaseCount() { return detail::openFiles.load(); }
 
 std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options) {
     ++openedCount;

@@ -129,5 +129,8 @@ std::shared_ptr<Database> createDatabase(const std::string& path, const std::str
 
 // Counts every openDatabase, so that tests can prove an operation touched no file.
 std::uint64_t openCount();
+// The database files open now (a released session's file stays open while a
+// recordset of it lives), so that tests can prove a teardown closed them all.
+int openDatabaseCount();
 
 }  // namespace qor::database::engine

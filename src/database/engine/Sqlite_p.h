@@ -4,6 +4,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,13 +14,19 @@
 
 namespace qor::database::engine::detail {
 
+// Database files open now, for openDatabaseCount().
+inline std::atomic<int> openFiles{0};
+
 struct Connection {
     sqlite3* db = nullptr;
     std::string path;
     ~Connection() { close(); }
     bool isOpen() const { return db != nullptr; }
     void close() {
-        if (db) sqlite3_close_v2(db);
+        if (db) {
+            sqlite3_close_v2(db);
+            --openFiles;
+        }
         db = nullptr;
     }
 };

@@ -606,18 +606,20 @@ TEST_F(FixtureListTest, SecondStartReplacesTheTrapInsteadOfAddingOne) {
     EXPECT_EQ(world.traps.created()[1]->caption, "QORMessageTrap");
 }
 
-TEST_F(FixtureListTest, TeardownNeverFails) {
+TEST_F(FixtureListTest, TeardownNeverFailsAndLeavesNoFileOpen) {
+    const int before = database::engine::openDatabaseCount();
     { FixtureList neverStarted; }
     {
         FixtureList startedWithoutFiles;
         startedWithoutFiles.start(dir.file("nowhere/"));
     }
+    EXPECT_EQ(database::engine::openDatabaseCount(), before);
     {
-        auto& m = open(daily(3, utc(2027, 1, 1)));
-        (void)m;
-        control.reset();
+        open(daily(3, utc(2027, 1, 1)));
+        EXPECT_EQ(database::engine::openDatabaseCount(), before + 2) << "fixtures.qor and data.qor";
+        control.reset();  // with its selection open
     }
-    SUCCEED();
+    EXPECT_EQ(database::engine::openDatabaseCount(), before) << "both sessions closed";
 }
 
 // The host's property store: a map of Variants with defaults.
