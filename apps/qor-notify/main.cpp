@@ -1,17 +1,11 @@
-// qor-notify: sends a text to a running trap window, found by its caption, and
-// waits until the window's handlers have taken it.
-//
-//   qor-notify [--caption C] [--dwdata N] [--timeout S] [--bytes-hex HEX] [--] TEXT
-//
-// TEXT is sent in the Windows-1252 code page with its zero byte. --bytes-hex
-// sends exactly the given bytes instead (no zero byte added), for checking how
-// a trap takes blocks that no text gives. Success prints nothing and exits 0; no
-// window with the caption, or no answer within the timeout (default 30 seconds,
-// 0 waits without limit), prints one line on stderr and exits 1; bad arguments
-// exit 2.
-#include <charconv>
+// qor-notify: sends a text to the newest running trap window of a caption and
+// waits until the window's handlers have taken it; says what became of it
+// through its exit status (see kExitStatus below and README.md).
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,19 +13,41 @@
 #include <optional>
 #include <string>
 
-#include "automation/CodePage.h"
-#include "windows/trap/TrapSocket.h"
+#include "windows/trap/TrapSender.h"
 
 namespace {
 
 using qor::windows::trap::SendStatus;
 
-constexpr const char* kUsage =
-    "usage: qor-notify [--caption C] [--dwdata N] [--timeout S] [--bytes-hex HEX] [--] TEXT";
+constexpr int kAnswered = 0;
+constexpr int kNotDelivered = 1;
+constexpr int kBadCommandLine = 2;
+constexpr int kNotAnswered = 3;
 
-int usage(const std::string& problem) {
-    std::fprintf(stderr, "qor-notify: %s\n%s\n", problem.c_str(), kUsage);
-    return 2;
+constexpr const char* kDescription =
+    "Sends TEXT to the newest running window with the caption (by default \"QORMessageTrap\",\n"
+    "the fixture list's message trap; \"UPDATED\" tells it that the fixtures were updated)\n"
+    "and waits until the window's handlers have taken it. TEXT is sent in the Windows-1252\n"
+    "code page with its zero byte; a TEXT that begins with '-' follows \"--\".";
+
+constexpr const char* kExitStatus =
+    "\n"
+    "Exit status:\n"
+    "  0  delivered and answered: the window's handlers have returned.\n"
+    "  1  not delivered: no window with the caption runs, or none took the text within\n"
+    "     the timeout; nothing was raised, so sending again is safe.\n"
+    "  2  a wrong command line.\n"
+    "  3  delivered but not answered within the timeout: the window got the text and is\n"
+    "     still busy with it (a box waiting for OK, for example), or it ended before it\n"
+    "     answered; do not send it again.\n"
+    "Every status but 0 comes with one line on standard error.\n"
+    "\n"
+    "The windows' sockets are in $QOR_RUNTIME_DIR, else $XDG_RUNTIME_DIR/qor, else\n"
+    "/tmp/qor-<uid>; only windows of the same user are reached.\n";
+
+int badCommandLine(const std::string& problem) {
+    std::fprintf(stderr, "qor-notify: %s (see qor-notify --help)\n", problem.c_str());
+    return kBadCommandLine;
 }
 
 // Any 32-bit value, written signed or unsigned, decimal or 0x-hex.
@@ -49,7 +65,9 @@ std::optional<int> parseTimeoutMs(const std::string& text) {
     // from_chars reads "1.5" whatever the locale says the decimal separator is.
     double seconds = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 2000000) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > 2000000)
+        return std::nullopt;
     if (seconds == 0) return -1;
     return std::max(1, static_cast<int>(std::lround(seconds * 1000)));
 }
@@ -75,55 +93,68 @@ std::optional<std::string> parseHex(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string caption = qor::windows::trap::kDefaultCaption;
-    std::uint32_t dwData = 0;
-    int timeoutMs = 30000;
-    std::optional<std::string> raw;
-    std::optional<std::string> text;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("qor-notify");
+    QCoreApplication::setApplicationVersion(QOR_VERSION);
 
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-            continue;
-        }
-        if (options && (arg == "--caption" || arg == "--dwdata" || arg == "--timeout" || arg == "--bytes-hex")) {
-            if (i + 1 >= argc) return usage(arg + " needs a value");
-            const std::string value = argv[++i];
-            if (arg == "--caption") {
-                caption = value;
-            } else if (arg == "--dwdata") {
-                const auto v = parseDwData(value);
-                if (!v) return usage("--dwdata takes a 32-bit number, not \"" + value + "\"");
-                dwData = *v;
-            } else if (arg == "--timeout") {
-                const auto v = parseTimeoutMs(value);
-                if (!v) return usage("--timeout takes seconds, not \"" + value + "\"");
-                timeoutMs = *v;
-            } else {
-                raw = parseHex(value);
-                if (!raw) return usage("--bytes-hex takes pairs of hex digits");
-            }
-            continue;
-        }
-        if (options && arg.size() > 1 && arg[0] == '-') return usage("unknown option " + arg);
-        if (text) return usage("one TEXT only");
-        text = arg;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption captionOption("caption", "Send to the window with caption C.", "C",
+                                           qor::windows::trap::kDefaultCaption);
+    const QCommandLineOption dwDataOption("dwdata", "The block's dwData: a 32-bit number, decimal or 0x-hex (0).",
+                                          "N", "0");
+    const QCommandLineOption timeoutOption(
+        "timeout", "Wait at most S seconds in all for the answer (30); 0 waits without limit.", "S", "30");
+    const QCommandLineOption bytesOption("bytes-hex",
+                                         "Send exactly these bytes instead of a TEXT (no zero byte added), for "
+                                         "checking how a window takes blocks that no text gives.",
+                                         "HEX");
+    parser.addOptions({captionOption, dwDataOption, timeoutOption, bytesOption});
+    parser.addPositionalArgument("TEXT", "The text to send.");
+
+    if (!parser.parse(QCoreApplication::arguments())) return badCommandLine(parser.errorText().toStdString());
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toStdString().c_str(), stdout);
+        std::fputs(kExitStatus, stdout);
+        return 0;
     }
-    if (raw && text) return usage("give either TEXT or --bytes-hex");
-    if (!raw && !text) return usage("no TEXT given");
+    if (parser.isSet(version)) {
+        std::printf("qor-notify %s\n", QOR_VERSION);
+        return 0;
+    }
 
+    const std::string caption = parser.value(captionOption).toStdString();
+    const std::string dwDataText = parser.value(dwDataOption).toStdString();
+    const auto dwData = parseDwData(dwDataText);
+    if (!dwData) return badCommandLine("--dwdata takes a 32-bit number, not \"" + dwDataText + "\"");
+    const std::string timeoutText = parser.value(timeoutOption).toStdString();
+    const auto timeoutMs = parseTimeoutMs(timeoutText);
+    if (!timeoutMs) return badCommandLine("--timeout takes seconds, not \"" + timeoutText + "\"");
+
+    const QStringList texts = parser.positionalArguments();
+    if (texts.size() > 1) return badCommandLine("one TEXT only");
     std::string bytes;
-    if (raw) {
+    if (parser.isSet(bytesOption)) {
+        if (!texts.isEmpty()) return badCommandLine("give either TEXT or --bytes-hex");
+        const auto raw = parseHex(parser.value(bytesOption).toStdString());
+        if (!raw) return badCommandLine("--bytes-hex takes pairs of hex digits");
         bytes = *raw;
+    } else if (texts.isEmpty()) {
+        return badCommandLine("no TEXT given");
     } else {
-        bytes = qor::automation::utf8ToAnsi(*text);
-        bytes += '\0';
+        bytes = qor::windows::trap::noticeBytes(texts[0].toStdString());
     }
 
-    const auto result = qor::windows::trap::sendBlock(caption, dwData, bytes, timeoutMs);
-    if (result.status == SendStatus::Delivered) return 0;
+    const auto result = qor::windows::trap::sendBlock(caption, *dwData, bytes, *timeoutMs);
+    switch (result.status) {
+    case SendStatus::Answered: return kAnswered;
+    case SendStatus::NotAnswered:
+        std::fprintf(stderr, "qor-notify: %s\n", result.message.c_str());
+        return kNotAnswered;
+    case SendStatus::NoReceiver: break;
+    }
     std::fprintf(stderr, "qor-notify: %s\n", result.message.c_str());
-    return 1;
+    return kNotDelivered;
 }

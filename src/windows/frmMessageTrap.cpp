@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "automation/Error.h"
+#include "database/qorapp.h"
 #include "windows/trap/TrapListener.h"
 #include "windows/windowsmessages.h"
 
@@ -26,6 +28,19 @@ void frmMessageTrap::setCaption(const std::string& caption) {
     }
     if (!listener_) listener_ = std::make_unique<trap::TrapListener>(hWnd_);
     listenError_ = listener_->listen(caption_);
+    // A window no other program can reach would let every notice fail
+    // unseen: the user hears why, once for each time the window is loaded.
+    if (!listenError_.empty() && !listenErrorReported_) {
+        listenErrorReported_ = true;
+        const automation::Error error(kListenErrorNumber, "Other programs cannot send notices to \"" + caption_ +
+                                                              "\": " + listenError_ +
+                                                              ". Set QOR_RUNTIME_DIR to a folder of your own.");
+        try {
+            database::qorapp::reportUnexpectedError(error, "listen " + caption_);
+        } catch (...) {
+            // The report is all there is to do; the window still works inside the process.
+        }
+    }
 }
 
 void frmMessageTrap::Form_Load() { windowsmessages::hookWindow(hWnd_, tbMessage); }
@@ -33,6 +48,7 @@ void frmMessageTrap::Form_Load() { windowsmessages::hookWindow(hWnd_, tbMessage)
 void frmMessageTrap::unload() {
     listener_.reset();
     listenError_.clear();
+    listenErrorReported_ = false;
     if (hWnd_ != 0) trap::destroyWindow(hWnd_);
     hWnd_ = 0;
     // Unloaded, the window object raises nothing more, even when the thread's hook

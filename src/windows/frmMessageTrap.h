@@ -30,8 +30,14 @@ public:
     bool loaded() const { return hWnd_ != 0; }
     trap::HWND hWnd() const { return hWnd_; }
     // Why other programs cannot reach the window (the runtime folder is not
-    // usable, ...); empty while it listens or before it is loaded.
+    // usable, ...); empty while it listens or before it is loaded. It is also
+    // reported through the unexpected-error report, once per load, under the
+    // context "listen " and the caption.
     const std::string& listenError() const { return listenError_; }
+    // "Path/File access error"
+    static constexpr std::int32_t kListenErrorNumber = 75;
+    // The window's listener, while loaded (for tests).
+    const trap::TrapListener* listener() const { return listener_.get(); }
 
     const std::shared_ptr<trap::TextBox> tbMessage;
 
@@ -43,6 +49,7 @@ private:
     trap::HWND hWnd_ = 0;
     std::unique_ptr<trap::TrapListener> listener_;
     std::string listenError_;
+    bool listenErrorReported_ = false;
     std::shared_ptr<bool> alive_;
 };
 

@@ -1,5 +1,6 @@
 #include "windows/trap/TrapListener.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "windows/trap/TrapFolder.h"
 #include "windows/trap/TrapSocket.h"
 #include "windows/windowsmessages.h"
 
@@ -64,36 +67,51 @@ TrapListener::~TrapListener() {
 std::string TrapListener::listen(const std::string& caption) {
     close();
     if (std::string problem = prepareRuntimeDirectory(); !problem.empty()) return problem;
-    const std::string path = socketPath(caption);
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return "the runtime folder's path is too long for a socket: " + path;
-
-    // A socket of the same name is an earlier window with this caption: the new
-    // window takes the name over, as the newest window is the one a sender
-    // finds. Anything else there was not put there by a trap and is left alone.
+    const std::string folder = captionFolderPath(caption);
+    // Where a caption's folder now is, a trap of an earlier layout kept its one
+    // socket; one left behind by a trap that died is in the way of nothing.
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) return "something other than a trap's socket is in the way: " + path;
-        ::unlink(path.c_str());
-    }
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && probe(folder) == Probe::Stale)
+        ::unlink(folder.c_str());
+    if (std::string problem = preparePrivateFolder(folder); !problem.empty()) return problem;
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::string("cannot create a socket: ") + std::strerror(errno);
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-        ::listen(fd, SOMAXCONN) != 0 || ::stat(path.c_str(), &st) != 0) {
-        const std::string why = std::strerror(errno);
-        ::close(fd);
-        return "cannot listen at " + path + ": " + why;
+    // Under the lock no other trap takes a number and no one removes a socket
+    // that has been bound but is not listening yet.
+    const FolderLock lock(folder, 5000);
+    if (!lock.held()) return "cannot lock the folder " + folder + ": another program holds it";
+    removeStaleLocked(folder);
+    const std::vector<Receiver> others = listReceivers(folder);
+    std::uint64_t order = others.empty() ? 1 : others.front().order + 1;
+
+    for (int tries = 0; tries < 8; ++tries, ++order) {
+        const std::string path = folder + "/" + std::to_string(order);
+        sockaddr_un addr{};
+        if (path.size() >= sizeof addr.sun_path) return "the runtime folder's path is too long for a socket: " + path;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return std::string("cannot create a socket: ") + std::strerror(errno);
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EADDRINUSE) continue;  // something of that name that is not a trap's
+            return "cannot listen at " + path + ": " + std::strerror(error);
+        }
+        if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 || ::stat(path.c_str(), &st) != 0) {
+            const std::string why = std::strerror(errno);
+            ::unlink(path.c_str());
+            ::close(fd);
+            return "cannot listen at " + path + ": " + why;
+        }
+        fd_ = fd;
+        path_ = path;
+        inode_ = st.st_ino;
+        device_ = st.st_dev;
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_, &QSocketNotifier::activated, [this] { acceptPending(); });
+        return {};
     }
-    fd_ = fd;
-    path_ = path;
-    inode_ = st.st_ino;
-    device_ = st.st_dev;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
-    QObject::connect(notifier_, &QSocketNotifier::activated, [this] { acceptPending(); });
-    return {};
+    return "cannot listen in " + folder + ": every name tried is taken";
 }
 
 void TrapListener::close() {
@@ -101,22 +119,29 @@ void TrapListener::close() {
     if (fd_ < 0) return;
     release(notifier_);
     notifier_ = nullptr;
-    ::close(fd_);
-    fd_ = -1;
-    // Only our own name: a later window of the same caption may have taken it over.
+    // The name goes before the socket closes: while it listens no one else can
+    // have removed it or bound the name anew, so the file is surely ours.
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_ && st.st_dev == device_) ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
     path_.clear();
 }
 
 void TrapListener::acceptPending() {
     while (fd_ >= 0) {
+        if (connections_.size() >= kMaxConnections && !closeFinished()) {
+            // Every place taken by a sender that still waits: the next ones wait
+            // in the backlog until a connection ends (closeConnection resumes).
+            notifier_->setEnabled(false);
+            return;
+        }
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN: nothing more waiting; anything else: try again on the next wake-up
         }
-        if (!peerIsUser(fd, ::geteuid()) || connections_.size() >= kMaxConnections) {
+        if (!peerIsUser(fd, ::geteuid())) {
             ::close(fd);
             continue;
         }
@@ -131,6 +156,25 @@ void TrapListener::acceptPending() {
         c->timer->start(blockTimeLimit());
         connections_.emplace(id, std::move(c));
     }
+}
+
+bool TrapListener::closeFinished() {
+    // A sender that has gone may not have been noticed yet: its hang-up waits
+    // in the loop behind this accept. Only senders still there count.
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, c] : connections_) {
+        fds.push_back(pollfd{c->fd, POLLIN, 0});
+        ids.push_back(id);
+    }
+    if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    bool closed = false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLHUP | POLLERR)) == 0) continue;
+        closeConnection(ids[i]);
+        closed = true;
+    }
+    return closed;
 }
 
 void TrapListener::readFrom(std::uint64_t id) {
@@ -156,8 +200,25 @@ void TrapListener::readFrom(std::uint64_t id) {
             into = scratch;
             want = std::min<std::size_t>(c.remaining, sizeof scratch);
         }
+        // The block's last byte is read on its own (see takeByte): the body's
+        // last, or the header's last, which ends the block when cbData is 0.
+        const bool single = c.inBody ? c.remaining == 1 : c.headerGot == kHeaderSize - 1;
+        if (!single && !c.inBody) want = std::min(want, kHeaderSize - 1 - c.headerGot);
+        if (!single && c.inBody && want == c.remaining) --want;
 
-        if (want > 0) {
+        std::size_t got = 0;
+        if (single) {
+            const ssize_t n = ::recv(c.fd, into, 1, MSG_PEEK);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                closeConnection(id);
+                return;
+            }
+            const bool last = c.inBody || decodeHeader(c.header).cbData == 0;
+            if (!takeByte(id, last)) return;
+            got = 1;
+        } else {
             const ssize_t n = ::recv(c.fd, into, want, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -166,22 +227,46 @@ void TrapListener::readFrom(std::uint64_t id) {
                 closeConnection(id);
                 return;
             }
-            const auto got = static_cast<std::size_t>(n);
-            budget -= std::min(budget, got);
-            if (!c.inBody) {
-                c.headerGot += got;
-                if (c.headerGot < kHeaderSize) continue;
-                c.block = decodeHeader(c.header);
-                c.inBody = true;
-                c.remaining = c.block.cbData;
-                c.keptLength = 0;
-            } else {
-                if (into != scratch) c.keptLength += got;
-                c.remaining -= static_cast<std::uint32_t>(got);
-            }
+            got = static_cast<std::size_t>(n);
+        }
+        budget -= std::min(budget, got);
+        if (!c.inBody) {
+            c.headerGot += got;
+            if (c.headerGot < kHeaderSize) continue;
+            c.block = decodeHeader(c.header);
+            c.inBody = true;
+            c.remaining = c.block.cbData;
+            c.keptLength = 0;
+        } else {
+            if (into != scratch) c.keptLength += got;
+            c.remaining -= static_cast<std::uint32_t>(got);
         }
         if (c.inBody && c.remaining == 0 && !deliverBlock(id)) return;
     }
+}
+
+bool TrapListener::takeByte(std::uint64_t id, bool lastOfBlock) {
+    Connection& c = *connections_.at(id);
+    // A sender that timed out first checks whether its last byte was read, then
+    // hangs up and reports whether the notice arrived; the last byte is read only
+    // while the sender is still there, so the two never disagree on a loss.
+    if (lastOfBlock) {
+        pollfd p{c.fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR)) != 0) {
+            closeConnection(id);
+            return false;
+        }
+    }
+    std::uint8_t byte;
+    ssize_t n;
+    do {
+        n = ::recv(c.fd, &byte, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) {
+        closeConnection(id);
+        return false;
+    }
+    return true;
 }
 
 bool TrapListener::deliverBlock(std::uint64_t id) {
@@ -236,6 +321,8 @@ void TrapListener::closeConnection(std::uint64_t id) {
     c->timer->stop();
     release(c->timer);
     ::close(c->fd);
+    // A place is free again for a sender waiting in the backlog.
+    if (fd_ >= 0 && notifier_ && !notifier_->isEnabled()) notifier_->setEnabled(true);
 }
 
 }  // namespace qor::windows::trap

@@ -8,6 +8,12 @@
 // not complete within the time limit closes its connection. A peer of another
 // user is closed at once. So no sender can make the trap allocate without bound
 // or stop the thread.
+//
+// The last byte of a block is taken only after checking that its sender still
+// waits: a sender that gave up has been told nothing arrived, so its block is
+// dropped unraised. At most kMaxConnections senders are served at once; while
+// that many are connected the trap leaves further senders waiting in the
+// socket's backlog, where they wait until their own time limit.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,8 +32,10 @@ public:
     TrapListener(const TrapListener&) = delete;
     TrapListener& operator=(const TrapListener&) = delete;
 
-    // Starts listening as the window with this caption, taking the name over
-    // from an earlier window of the same caption. Empty on success, else why not.
+    // Starts listening as the newest window with this caption: on a socket of
+    // its own in the caption's folder, numbered after every other one there,
+    // removing the sockets of traps that died on the way. Empty on success, else
+    // why not.
     std::string listen(const std::string& caption);
     void close();
     bool listening() const { return fd_ >= 0; }
@@ -37,13 +45,17 @@ public:
     // block on it (milliseconds, for the process).
     static void setBlockTimeLimit(int ms);
     static int blockTimeLimit();
-    // Connections served at the same time; more are closed on arrival.
+    // Connections served at the same time; more wait until one has ended.
     static constexpr std::size_t kMaxConnections = 64;
+    // Connections open now (for tests).
+    std::size_t connectionCount() const { return connections_.size(); }
 
 private:
     struct Connection;
     void acceptPending();
+    bool closeFinished();
     void readFrom(std::uint64_t id);
+    bool takeByte(std::uint64_t id, bool lastOfBlock);
     bool deliverBlock(std::uint64_t id);
     void closeConnection(std::uint64_t id);
 

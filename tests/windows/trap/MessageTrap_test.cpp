@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
+#include <optional>
 #include <cstring>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "windows/MessageTrap.h"
 #include "windows/Services.h"
 #include "windows/trap/TrapListener.h"
+#include "windows/trap/TrapSender.h"
 #include "windows/trap/TrapSocket.h"
 
 namespace qor::test {
@@ -76,30 +78,83 @@ TEST(MessageTrapEndToEnd, TheSameTextTwiceRaisesTwiceWhateverTheHandlerDidToIt) 
     EXPECT_EQ(t.trap.tbMessage->text(), "");
 }
 
-TEST(MessageTrapEndToEnd, NoWindowAndTimeoutExitOneWithOneLine) {
+// A listener that never takes a connection: its senders wait in the backlog.
+class StalledListener {
+public:
+    explicit StalledListener(const std::string& caption) {
+        EXPECT_EQ(windows::trap::prepareRuntimeDirectory(), "");
+        const std::string folder = windows::trap::captionFolderPath(caption);
+        EXPECT_EQ(windows::trap::preparePrivateFolder(folder), "");
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, (folder + "/1").c_str());
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+    }
+    ~StalledListener() { ::close(fd_); }
+
+private:
+    int fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+};
+
+TEST(MessageTrapEndToEnd, EachOutcomeHasItsExitStatusAndOneLineOnStandardError) {
     TrapEnvironment env;
-    NotifyOutcome none = runNotify(args({"--caption", "Nobody", "UPDATED"}));
-    EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.stderrText.find("no window with the caption \"Nobody\""), std::string::npos) << none.stderrText;
-    EXPECT_EQ(std::count(none.stderrText.begin(), none.stderrText.end(), '\n'), 1);
+    StalledListener stalled("Stalled");
+    RecordingTrap busy("Busy");
+    NotifyProcess* waiting = nullptr;
+    // As the update notice does: a box of its own, here open until the sender gave up.
+    busy.trap.messageReceived.connect([&](std::string&) { spinUntil([&] { return !waiting->running(); }); });
 
-    // A socket that never answers: the sender gives up at its timeout.
-    ASSERT_EQ(windows::trap::prepareRuntimeDirectory(), "");
-    const std::string path = windows::trap::socketPath("Stalled");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    NotifyOutcome late = runNotify(args({"--caption", "Stalled", "--timeout", "0.2", "UPDATED"}));
-    ::close(fd);
-    EXPECT_EQ(late.exitCode, 1);
-    EXPECT_NE(late.stderrText.find("timed out"), std::string::npos) << late.stderrText;
-    EXPECT_EQ(std::count(late.stderrText.begin(), late.stderrText.end(), '\n'), 1);
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no window", args({"--caption", "Nobody", "UPDATED"}), 1, "qor-notify: no window with the caption \"Nobody\"\n"},
+        {"a window that never takes it", args({"--caption", "Stalled", "--timeout", "0.2", "UPDATED"}), 1,
+         "qor-notify: \"Stalled\" did not take the notice within 0.2 seconds; nothing was delivered\n"},
+        {"a window still busy with it", args({"--caption", "Busy", "--timeout", "0.3", "UPDATED"}), 3,
+         "qor-notify: \"Busy\" got the notice but has not answered within 0.3 seconds: it is still busy with it (a "
+         "box waiting for OK, for example)\n"},
+        {"a wrong number", args({"--dwdata", "x", "UPDATED"}), 2,
+         "qor-notify: --dwdata takes a 32-bit number, not \"x\" (see qor-notify --help)\n"},
+        {"no text", args({}), 2, "qor-notify: no TEXT given (see qor-notify --help)\n"},
+        {"two texts", args({"A", "B"}), 2, "qor-notify: one TEXT only (see qor-notify --help)\n"},
+        {"an unknown option", args({"--loud", "A"}), 2, "qor-notify: Unknown option 'loud'. (see qor-notify --help)\n"},
+        {"a missing value", args({"A", "--timeout"}), 2,
+         "qor-notify: Missing value after '--timeout'. (see qor-notify --help)\n"},
+        {"a bad timeout", args({"--timeout", "-1", "A"}), 2,
+         "qor-notify: --timeout takes seconds, not \"-1\" (see qor-notify --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotifyProcess sender(c.arguments);
+        waiting = &sender;
+        const NotifyOutcome out = sender.finish();
+        EXPECT_EQ(out.exitCode, c.exitCode);
+        EXPECT_EQ(out.stderrText, c.line);
+    }
+    EXPECT_EQ(busy.received, (std::vector<std::string>{"UPDATED"}));
+}
 
-    EXPECT_EQ(runNotify(args({"--dwdata", "x", "UPDATED"})).exitCode, 2);
-    EXPECT_EQ(runNotify(args({})).exitCode, 2);
+TEST(MessageTrapEndToEnd, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(option);
+        QProcess p;
+        p.start(QStringLiteral(QOR_NOTIFY_PATH), {option});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(p.readAllStandardError(), "");
+        const std::string out = p.readAllStandardOutput().toStdString();
+        if (std::string(option) == "--version") {
+            EXPECT_EQ(out.rfind("qor-notify ", 0), 0u) << out;
+        } else {
+            for (const char* part : {"--caption", "--timeout", "--dwdata", "--bytes-hex", "Exit status:", "  3  delivered"})
+                EXPECT_NE(out.find(part), std::string::npos) << part;
+        }
+    }
 }
 
 TEST(MessageTrapEndToEnd, ABlockArrivingWhileAHandlerRunsIsHandledNestedAndTheFirstSenderWaits) {
@@ -154,6 +209,7 @@ TEST(MessageTrapEndToEnd, AHandlerThatFailsStillAnswersTheSenderAndTheTrapGoesOn
 }
 
 TEST(MessageTrapEndToEnd, DeliverTakesTheSamePathAsASender) {
+    TrapEnvironment env;
     RecordingTrap t("Deliver only");
     t.trap.deliver(7, std::string("UPDATED\0junk", 12));
     t.trap.deliver(0, std::string(300, 'b'));
@@ -164,25 +220,28 @@ TEST(MessageTrapEndToEnd, DeliverTakesTheSamePathAsASender) {
     EXPECT_THROW(t.trap.deliver(0, "again"), std::runtime_error);
 }
 
-TEST(MessageTrapLifecycle, UnloadStopsReceivingAndRemovesOnlyItsOwnName) {
+// (Two windows on one thread share the thread's hook, so which window a text
+// reaches is shown with traps in programs of their own, in TrapProcesses_test.)
+TEST(MessageTrapLifecycle, EachWindowListensOnASocketOfItsOwnAndUnloadRemovesOnlyThatOne) {
     TrapEnvironment env;
-    const std::string path = windows::trap::socketPath("QORMessageTrap");
     {
         RecordingTrap older;
-        RecordingTrap newer;  // the newest window of a caption is the one senders find
+        RecordingTrap newer;
+        EXPECT_EQ(socketsOf(), (QStringList{"1", "2"}));
         EXPECT_EQ(runNotify(args({"UPDATED"})).exitCode, 0);
         older.trap.unload();
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+        EXPECT_EQ(socketsOf(), QStringList{"2"});
         EXPECT_EQ(runNotify(args({"AGAIN"})).exitCode, 0);
         EXPECT_EQ(newer.received, (std::vector<std::string>{"UPDATED", "AGAIN"}));
         EXPECT_TRUE(older.received.empty());
         newer.trap.unload();
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+        EXPECT_EQ(socketsOf(), QStringList{});
         EXPECT_EQ(runNotify(args({"LOST"})).exitCode, 1);
         newer.trap.deliver(0, "LOST");
         EXPECT_EQ(newer.received.size(), 2u);
         // Loaded again, the window listens and raises again.
         newer.trap.setCaption("QORMessageTrap");
+        EXPECT_EQ(socketsOf(), QStringList{"1"});
         EXPECT_EQ(runNotify(args({"BACK"})).exitCode, 0);
         EXPECT_EQ(newer.received.back(), "BACK");
     }
@@ -211,8 +270,10 @@ TEST(MessageTrapLifecycle, AHandlerMayDestroyItsTrap) {
     trap->setCaption("QORMessageTrap");
     const NotifyOutcome out = runNotify(args({"UPDATED"}));
     EXPECT_EQ(raised, 1);
-    // The window went with its handler: the sender learns that no answer came.
-    EXPECT_EQ(out.exitCode, 1);
+    // The window went with its handler: the sender learns that it got the text
+    // but that no answer came.
+    EXPECT_EQ(out.exitCode, 3);
+    EXPECT_EQ(out.stderrText, "qor-notify: \"QORMessageTrap\" got the notice but ended without answering\n");
     EXPECT_EQ(trap, nullptr);
 }
 
@@ -231,7 +292,7 @@ public:
     explicit RawPeer(const std::string& caption) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, windows::trap::socketPath(caption).c_str());
+        std::strcpy(addr.sun_path, newestSocket(caption).c_str());
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
     ~RawPeer() { ::close(fd_); }
@@ -250,10 +311,19 @@ public:
         const ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
         return n == 0;
     }
+    // The trap's answer, once all four bytes have come.
+    std::optional<std::int32_t> answer() {
+        const ssize_t n = ::recv(fd_, answer_ + got_, sizeof answer_ - got_, MSG_DONTWAIT);
+        if (n > 0) got_ += static_cast<std::size_t>(n);
+        if (got_ < sizeof answer_) return std::nullopt;
+        return windows::trap::decodeResult(answer_);
+    }
 
 private:
     int fd_;
     bool connected_ = false;
+    std::uint8_t answer_[windows::trap::kResultSize] = {};
+    std::size_t got_ = 0;
 };
 
 class ShortBlockTimeLimit : public ::testing::Test {
@@ -280,7 +350,7 @@ TEST_F(ShortBlockTimeLimit, ADeclaredSizeLargerThanSentNeitherHangsNorRaises) {
     EXPECT_EQ(t.received, (std::vector<std::string>{"OTHER"}));
 }
 
-TEST_F(ShortBlockTimeLimit, APeerThatSendsNothingIsClosedAndTooManyAreRefused) {
+TEST_F(ShortBlockTimeLimit, APeerThatSendsNothingIsClosedAndTooManyWaitTheirTurn) {
     TrapEnvironment env;
     RecordingTrap t;
     std::vector<std::unique_ptr<RawPeer>> idle;
@@ -307,7 +377,7 @@ TEST(MessageTrapEndToEnd, AHugeBlockIsDrainedAndCutToTheBuffer) {
     });
     spinUntil([&] { return done.load(); });
     sender.join();
-    EXPECT_EQ(result.status, SendStatus::Delivered) << result.message;
+    EXPECT_EQ(result.status, SendStatus::Answered) << result.message;
     EXPECT_EQ(t.received, (std::vector<std::string>{std::string(255, 'z')}));
 }
 
@@ -321,7 +391,7 @@ TEST(MessageTrapEndToEnd, AFloodOfTenThousandSendsArrivesWholeAndInOrder) {
         for (int i = 0; i < kSends; ++i) {
             const auto r = windows::trap::sendBlock("QORMessageTrap", static_cast<std::uint32_t>(i),
                                                     "n" + std::to_string(i) + '\0', 20000);
-            if (r.status != SendStatus::Delivered) {
+            if (r.status != SendStatus::Answered) {
                 failed = true;
                 return;
             }

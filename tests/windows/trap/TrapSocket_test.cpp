@@ -50,6 +50,7 @@ TEST(TrapRuntimeFolder, ALinkOrAFileIsRefusedAndTheTrapThenListensNowhere) {
     EXPECT_NE(prepareRuntimeDirectory(), "");
     RecordingTrap t;
     EXPECT_NE(t.trap.listenError(), "");
+    EXPECT_EQ(env.reports().size(), 1u);
     EXPECT_TRUE(QDir(QString::fromStdString(elsewhere)).isEmpty());
     // Still a window inside the process.
     t.trap.deliver(0, "UPDATED");
@@ -75,7 +76,7 @@ TEST(TrapSocketNames, NoCaptionNamesAPathOutsideTheFolder) {
                                     "Caf\xC3\xA9", std::string(200, '/')};
     std::vector<std::string> names;
     for (const std::string& c : captions) {
-        const std::string name = socketName(c);
+        const std::string name = captionFolderName(c);
         SCOPED_TRACE(name);
         EXPECT_EQ(name.find('/'), std::string::npos);
         EXPECT_NE(name, ".");
@@ -88,15 +89,16 @@ TEST(TrapSocketNames, NoCaptionNamesAPathOutsideTheFolder) {
     // Different captions, different names: a sender reaches only the window it named.
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-    EXPECT_NE(socketName(std::string(100, 'a')), socketName(std::string(101, 'a')));
+    EXPECT_NE(captionFolderName(std::string(100, 'a')), captionFolderName(std::string(101, 'a')));
 }
 
 TEST(TrapSocketNames, ACaptionWithSeparatorsListensInsideTheFolder) {
     TrapEnvironment env;
     RecordingTrap t("../escape");
     ASSERT_EQ(t.trap.listenError(), "");
-    EXPECT_EQ(QDir(QString::fromStdString(env.folder())).entryList(QDir::System | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(QString::fromStdString(env.folder())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"trap-%2E%2E%2Fescape"});
+    EXPECT_EQ(socketsOf("../escape"), QStringList{"1"});
     EXPECT_EQ(runNotify({"--caption", "../escape", "x"}).exitCode, 0);
     EXPECT_EQ(t.received, (std::vector<std::string>{"x"}));
 }
@@ -150,7 +152,7 @@ TEST(TrapPeers, AnotherUsersConnectionIsClosedUnheard) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs the right to connect as another user";
     TrapEnvironment env;
     RecordingTrap t;
-    const std::string path = socketPath("QORMessageTrap");
+    const std::string path = newestSocket();
     EXPECT_EQ(sendAsOtherUser(path, 65534), 0);
     EXPECT_TRUE(t.received.empty());
     // The same child as ourselves is heard: the refusal was the user's.

@@ -3,6 +3,7 @@
 // what it raised, the sender run as a second process while this thread keeps
 // serving its event loop, and waiting on that loop for a condition.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -12,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Services.h"
+#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "windows/frmMessageTrap.h"
+#include "windows/trap/TrapFolder.h"
+#include "windows/trap/TrapSocket.h"
 
 namespace qor::test {
 
@@ -22,17 +27,21 @@ inline std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-// Every trap test gets a runtime folder of its own inside a fresh temp folder.
+// Every trap test gets a runtime folder of its own inside a fresh temp folder,
+// and the unexpected-error reports of its traps are recorded, not shown.
 class TrapEnvironment {
 public:
     TrapEnvironment() : folder_(withoutTrailingSlash(dir_.path()) + "/run"), env_("QOR_RUNTIME_DIR", folder_) {}
     const std::string& folder() const { return folder_; }
     std::string tempFile(const std::string& name) const { return dir_.file(name); }
+    const std::vector<platform::MessageBoxRequest>& reports() const { return boxes_.requests(); }
 
 private:
     TempDir dir_;
     std::string folder_;
     ScopedEnv env_;
+    platform::fake::RecordingMessageBoxes boxes_;
+    platform::ScopedServices services_{{.messageBoxes = &boxes_}};
 };
 
 struct RecordingTrap {
@@ -43,6 +52,19 @@ struct RecordingTrap {
     windows::frmMessageTrap trap;
     std::vector<std::string> received;
 };
+
+// The socket of the newest trap of a caption (empty when there is none).
+inline std::string newestSocket(const std::string& caption = windows::trap::kDefaultCaption) {
+    const auto receivers = windows::trap::listReceivers(windows::trap::captionFolderPath(caption));
+    return receivers.empty() ? std::string() : receivers.front().path;
+}
+
+// The names in a caption's folder, sorted.
+inline QStringList socketsOf(const std::string& caption = windows::trap::kDefaultCaption) {
+    QDir dir(QString::fromStdString(windows::trap::captionFolderPath(caption)));
+    QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return names;
+}
 
 // Runs the event loop until done() holds or about 20 seconds passed; true when done.
 inline bool spinUntil(const std::function<bool()>& done, int limitMs = 20000) {

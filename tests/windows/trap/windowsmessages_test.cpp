@@ -54,6 +54,7 @@ TEST(WindowsMessages, TextToAnyHookedWindowReachesTheBoxHookedLastAndEachWindowI
 }
 
 TEST(WindowsMessages, EachThreadHasItsOwnState) {
+    TrapEnvironment env;
     RecordingTrap here("Thread test");
     windowsmessages::State there;
     bool otherThreadSawAWindow = true;
