@@ -79,6 +79,7 @@ enum class Outcome {
     NotTaken,         // the time ran out before the trap read the whole block
     Refused,          // nobody listens there: a trap that died
     Missing,          // the socket went away
+    Junk,             // not a socket: nothing a trap put there
     Dropped,          // the trap hung up before reading the whole block
     Foreign,          // the peer is another user's
     Failed,           // this end could not go on
@@ -120,7 +121,11 @@ Attempt tryReceiver(const std::string& path, const std::string& block, const Dea
         a.outcome = Outcome::Missing;
         return a;
     }
-    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!S_ISSOCK(st.st_mode)) {
+        a.outcome = Outcome::Junk;
+        return a;
+    }
+    if (st.st_uid != ::geteuid()) {
         a.outcome = Outcome::Foreign;
         return a;
     }
@@ -256,7 +261,8 @@ SendResult sendBlock(const std::string& caption, std::uint32_t dwData, const std
                 return result(SendStatus::NoReceiver, quoted + " did not take the notice within " + deadline.text() +
                                                           "; nothing was delivered");
             case Outcome::Refused: removeIfStale(folder, r.path); continue;
-            case Outcome::Missing: continue;
+            case Outcome::Missing:
+            case Outcome::Junk: continue;
             case Outcome::Foreign: problem = "the window " + quoted + " belongs to another user"; continue;
             case Outcome::Dropped:
                 problem = "the window " + quoted + " closed the connection before taking the notice";

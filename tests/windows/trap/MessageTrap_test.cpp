@@ -94,7 +94,7 @@ public:
     ~StalledListener() { ::close(fd_); }
 
 private:
-    int fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 };
 
 TEST(MessageTrapEndToEnd, EachOutcomeHasItsExitStatusAndOneLineOnStandardError) {
@@ -289,7 +289,8 @@ TEST(MessageTrapLifecycle, RenamingTheWindowMovesItToTheNewCaption) {
 // A raw peer in this process, for what no honest sender does.
 class RawPeer {
 public:
-    explicit RawPeer(const std::string& caption) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    // Close-on-exec: a sender program started meanwhile must not keep its connection open.
+    explicit RawPeer(const std::string& caption) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strcpy(addr.sun_path, newestSocket(caption).c_str());
@@ -311,19 +312,23 @@ public:
         const ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
         return n == 0;
     }
-    // The trap's answer, once all four bytes have come.
+    // The trap's answer, once all four bytes have come; hungUp() once the trap
+    // closed the connection instead.
     std::optional<std::int32_t> answer() {
         const ssize_t n = ::recv(fd_, answer_ + got_, sizeof answer_ - got_, MSG_DONTWAIT);
         if (n > 0) got_ += static_cast<std::size_t>(n);
+        if (n == 0) hungUp_ = true;
         if (got_ < sizeof answer_) return std::nullopt;
         return windows::trap::decodeResult(answer_);
     }
+    bool hungUp() const { return hungUp_; }
 
 private:
     int fd_;
     bool connected_ = false;
     std::uint8_t answer_[windows::trap::kResultSize] = {};
     std::size_t got_ = 0;
+    bool hungUp_ = false;
 };
 
 class ShortBlockTimeLimit : public ::testing::Test {
@@ -363,6 +368,72 @@ TEST_F(ShortBlockTimeLimit, APeerThatSendsNothingIsClosedAndTooManyWaitTheirTurn
     }, 5000));
     EXPECT_EQ(runNotify(args({"STILL HERE"})).exitCode, 0);
     EXPECT_EQ(t.received, (std::vector<std::string>{"STILL HERE"}));
+}
+
+constexpr std::size_t kMaxConnections = windows::trap::TrapListener::kMaxConnections;
+
+// Regression: senders that had already gone, but whose hang-up the trap had not
+// read yet, took places, so the next sender was turned away unheard.
+TEST(TrapConnectionLimit, SendersThatHaveGoneTakeNoPlace) {
+    TrapEnvironment env;
+    RecordingTrap t;
+    for (std::size_t i = 0; i < kMaxConnections; ++i) {
+        RawPeer gone("QORMessageTrap");
+        ASSERT_TRUE(gone.connected());
+    }
+    RawPeer sender("QORMessageTrap");
+    sender.sendHeader(8);
+    sender.sendBytes(std::string("UPDATED\0", 8));
+    std::optional<std::int32_t> answer;
+    ASSERT_TRUE(spinUntil([&] {
+        answer = sender.answer();
+        return answer || sender.hungUp();
+    }));
+    EXPECT_TRUE(answer.has_value());
+    EXPECT_EQ(t.received, (std::vector<std::string>{"UPDATED"}));
+}
+
+// Senders that keep every place taken: each has begun a block and waits.
+class TrapAtItsLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = windows::trap::TrapListener::blockTimeLimit();
+        windows::trap::TrapListener::setBlockTimeLimit(120000);
+        for (std::size_t i = 0; i < kMaxConnections; ++i) {
+            held.push_back(std::make_unique<RawPeer>("QORMessageTrap"));
+            held.back()->sendBytes("\x01");
+        }
+        ASSERT_TRUE(spinUntil([&] { return t.trap.listener()->connectionCount() == kMaxConnections; }));
+    }
+    void TearDown() override { windows::trap::TrapListener::setBlockTimeLimit(saved_); }
+
+    TrapEnvironment env;
+    RecordingTrap t;
+    std::vector<std::unique_ptr<RawPeer>> held;
+    int saved_ = 0;
+};
+
+TEST_F(TrapAtItsLimit, ASenderWaitsForAPlaceAndIsServedWhenOneFrees) {
+    NotifyProcess waiting(args({"--timeout", "60", "WAITED"}));
+    // Not turned away: still waiting a while later.
+    EXPECT_FALSE(spinUntil([&] { return !waiting.running(); }, 300));
+    EXPECT_TRUE(t.received.empty());
+    held.pop_back();
+    const NotifyOutcome out = waiting.finish();
+    EXPECT_EQ(out.exitCode, 0) << out.stderrText;
+    EXPECT_EQ(t.received, (std::vector<std::string>{"WAITED"}));
+}
+
+TEST_F(TrapAtItsLimit, ASenderThatGaveUpWaitingIsToldNothingArrivedAndNothingIsRaised) {
+    const NotifyOutcome late = runNotify(args({"--timeout", "0.3", "LATE"}));
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_EQ(late.stderrText,
+              "qor-notify: \"QORMessageTrap\" did not take the notice within 0.3 seconds; nothing was delivered\n");
+    held.clear();
+    EXPECT_EQ(runNotify(args({"AFTER"})).exitCode, 0);
+    // The abandoned block came before AFTER in the backlog; give it time to show.
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(t.received, (std::vector<std::string>{"AFTER"}));
 }
 
 TEST(MessageTrapEndToEnd, AHugeBlockIsDrainedAndCutToTheBuffer) {

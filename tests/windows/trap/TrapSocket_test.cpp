@@ -10,6 +10,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "TrapProcesses.h"
 #include "TrapTestSupport.h"
 #include "windows/trap/TrapSocket.h"
 
@@ -69,6 +70,53 @@ TEST(TrapRuntimeFolder, AFolderOfAnotherUserIsRefused) {
     ASSERT_EQ(::mkdir(env.folder().c_str(), 0700), 0);
     ASSERT_EQ(::chown(env.folder().c_str(), 65534, 65534), 0);
     EXPECT_NE(prepareRuntimeDirectory().find("another user"), std::string::npos);
+}
+
+// When XDG_RUNTIME_DIR is unset the folder is /tmp/qor-<uid>, which another
+// user may make first; here in a folder as open as /tmp.
+TEST(TrapRuntimeFolder, AFolderAnotherUserMadeIsReportedOnceAndNothingGoesInIt) {
+    const auto other = otherUser();
+    if (!other) GTEST_SKIP() << "needs root to make a user of its own";
+    TrapEnvironment env;
+    ASSERT_EQ(::chmod(env.tempFile("").c_str(), 0711), 0);
+    const std::string shared = env.tempFile("tmp");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string planted = shared + "/qor-" + std::to_string(::geteuid());
+    ScopedEnv runtime("QOR_RUNTIME_DIR", planted);
+
+    for (const char* mode : {"700", "755", "777"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(runAs(*other, {"mkdir", "-m", mode, QString::fromStdString(planted)}), 0);
+        const std::size_t before = env.reports().size();
+        {
+            RecordingTrap t;
+            EXPECT_NE(t.trap.listenError().find("belongs to another user"), std::string::npos) << t.trap.listenError();
+            ASSERT_EQ(env.reports().size(), before + 1);
+            const platform::MessageBoxRequest& report = env.reports().back();
+            EXPECT_EQ(report.title, "Unexpected Error 75, listen QORMessageTrap");
+            EXPECT_EQ(report.text, "Other programs cannot send notices to \"QORMessageTrap\": the folder " + planted +
+                                       " belongs to another user. Set QOR_RUNTIME_DIR to a folder of your own.");
+            EXPECT_EQ(report.icon, platform::MessageBoxIcon::Critical);
+            EXPECT_EQ(report.buttons, platform::MessageBoxButtons::Ok);
+            // Once for the window, not again when it is renamed.
+            t.trap.setCaption("Renamed");
+            EXPECT_EQ(env.reports().size(), before + 1);
+            // Still a window inside the process.
+            t.trap.deliver(0, "UPDATED");
+            EXPECT_EQ(t.received, (std::vector<std::string>{"UPDATED"}));
+            // Senders do not go in either.
+            const NotifyOutcome out = runNotify({"--caption", "Renamed", "UPDATED"});
+            EXPECT_EQ(out.exitCode, 1);
+            EXPECT_NE(out.stderrText.find("belongs to another user"), std::string::npos) << out.stderrText;
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, other->uid);
+        EXPECT_EQ(st.st_mode & 0777, std::stoul(mode, nullptr, 8));
+        EXPECT_TRUE(QDir(QString::fromStdString(planted)).isEmpty());
+        ASSERT_EQ(::rmdir(planted.c_str()), 0);
+    }
 }
 
 TEST(TrapSocketNames, NoCaptionNamesAPathOutsideTheFolder) {
