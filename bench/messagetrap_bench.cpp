@@ -1,6 +1,7 @@
-// A notice's round trip through a trap window: connect, block, handler, answer.
-// The trap runs on a thread with its own event loop, as a host's UI thread; the
-// benchmark thread is the sending program.
+// A notice's round trip through a trap window: finding the newest trap of the
+// caption, connect, block, handler, answer. The trap runs on a thread with its
+// own event loop, as a host's UI thread; the benchmark threads are the sending
+// programs. Every notice sent must have been raised once at the end.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,14 +10,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "windows/frmMessageTrap.h"
-#include "windows/trap/TrapSocket.h"
+#include "windows/trap/TrapSender.h"
 
 namespace {
 
 std::atomic<long> gReceived{0};
+std::atomic<long> gAnswered{0};
 
 class TrapThread : public QThread {
 protected:
@@ -39,14 +42,31 @@ void BM_SendAndWaitForTheHandlers(benchmark::State& state) {
     const std::string block = text + '\0';
     for (auto _ : state) {
         auto r = qor::windows::trap::sendBlock("QORMessageTrap", 0, block, 5000);
-        if (r.status != qor::windows::trap::SendStatus::Delivered) {
+        if (r.status != qor::windows::trap::SendStatus::Answered) {
             state.SkipWithError(r.message.c_str());
             break;
         }
+        ++gAnswered;
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SendAndWaitForTheHandlers)->Arg(7)->Arg(254)->Arg(64 * 1024);
+
+// Many programs notifying at once, more of them than the trap serves at a time
+// beyond 64: each waits its turn. Items are notices answered, over all threads.
+void BM_ManySendersAtOnce(benchmark::State& state) {
+    const std::string block = std::string("UPDATED") + '\0';
+    for (auto _ : state) {
+        auto r = qor::windows::trap::sendBlock("QORMessageTrap", 0, block, 60000);
+        if (r.status != qor::windows::trap::SendStatus::Answered) {
+            state.SkipWithError(r.message.c_str());
+            break;
+        }
+        ++gAnswered;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ManySendersAtOnce)->Threads(8)->Threads(64)->Threads(128)->UseRealTime();
 
 }  // namespace
 
@@ -64,5 +84,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     trapThread.quit();
     trapThread.wait();
+    if (gReceived != gAnswered) {
+        std::fprintf(stderr, "%ld notices answered but %ld raised\n", gAnswered.load(), gReceived.load());
+        return 1;
+    }
     return 0;
 }

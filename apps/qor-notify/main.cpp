@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument("TEXT", "The text to send.");
 
     if (!parser.parse(QCoreApplication::arguments())) return badCommandLine(parser.errorText().toStdString());
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet("help-all")) {
         std::fputs(parser.helpText().toStdString().c_str(), stdout);
         std::fputs(kExitStatus, stdout);
         return 0;
