@@ -200,35 +200,24 @@ void TrapListener::readFrom(std::uint64_t id) {
             into = scratch;
             want = std::min<std::size_t>(c.remaining, sizeof scratch);
         }
-        // The block's last byte is read on its own (see takeByte): the body's
-        // last, or the header's last, which ends the block when cbData is 0.
-        const bool single = c.inBody ? c.remaining == 1 : c.headerGot == kHeaderSize - 1;
-        if (!single && !c.inBody) want = std::min(want, kHeaderSize - 1 - c.headerGot);
-        if (!single && c.inBody && want == c.remaining) --want;
-
-        std::size_t got = 0;
-        if (single) {
-            const ssize_t n = ::recv(c.fd, into, 1, MSG_PEEK);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (n <= 0) {
-                closeConnection(id);
-                return;
-            }
-            const bool last = c.inBody || decodeHeader(c.header).cbData == 0;
-            if (!takeByte(id, last)) return;
-            got = 1;
-        } else {
-            const ssize_t n = ::recv(c.fd, into, want, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (n <= 0) {
-                // The peer left, or failed; a block it did not finish is no message.
-                closeConnection(id);
-                return;
-            }
-            got = static_cast<std::size_t>(n);
+        // A sender that timed out first checks whether the trap has read its
+        // whole block, then hangs up and reports whether the notice arrived. The
+        // read that may take a block's last byte comes only after checking that
+        // its sender is still there, so the two never disagree on a loss. (A
+        // block without a body raises nothing: it needs no check.)
+        if (c.inBody && want == c.remaining && !senderStillThere(c.fd)) {
+            closeConnection(id);
+            return;
         }
+        const ssize_t n = ::recv(c.fd, into, want, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
+            // The peer left, or failed; a block it did not finish is no message.
+            closeConnection(id);
+            return;
+        }
+        const auto got = static_cast<std::size_t>(n);
         budget -= std::min(budget, got);
         if (!c.inBody) {
             c.headerGot += got;
@@ -245,28 +234,9 @@ void TrapListener::readFrom(std::uint64_t id) {
     }
 }
 
-bool TrapListener::takeByte(std::uint64_t id, bool lastOfBlock) {
-    Connection& c = *connections_.at(id);
-    // A sender that timed out first checks whether its last byte was read, then
-    // hangs up and reports whether the notice arrived; the last byte is read only
-    // while the sender is still there, so the two never disagree on a loss.
-    if (lastOfBlock) {
-        pollfd p{c.fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR)) != 0) {
-            closeConnection(id);
-            return false;
-        }
-    }
-    std::uint8_t byte;
-    ssize_t n;
-    do {
-        n = ::recv(c.fd, &byte, 1, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) {
-        closeConnection(id);
-        return false;
-    }
-    return true;
+bool TrapListener::senderStillThere(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) >= 0 && (p.revents & (POLLHUP | POLLERR)) == 0;
 }
 
 bool TrapListener::deliverBlock(std::uint64_t id) {

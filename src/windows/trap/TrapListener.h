@@ -9,7 +9,7 @@
 // user is closed at once. So no sender can make the trap allocate without bound
 // or stop the thread.
 //
-// The last byte of a block is taken only after checking that its sender still
+// The last bytes of a block are taken only after checking that its sender still
 // waits: a sender that gave up has been told nothing arrived, so its block is
 // dropped unraised. At most kMaxConnections senders are served at once; while
 // that many are connected the trap leaves further senders waiting in the
@@ -55,7 +55,7 @@ private:
     void acceptPending();
     bool closeFinished();
     void readFrom(std::uint64_t id);
-    bool takeByte(std::uint64_t id, bool lastOfBlock);
+    static bool senderStillThere(int fd);
     bool deliverBlock(std::uint64_t id);
     void closeConnection(std::uint64_t id);
 

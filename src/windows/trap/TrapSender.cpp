@@ -91,20 +91,38 @@ struct Attempt {
     std::string why;  // for Failed
 };
 
-// A connect that waits for room in the trap's backlog, at most until the deadline.
+void setBlocking(int fd, bool blocking) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// Connects the non-blocking socket; when the trap's backlog is full, waits for
+// room, at most until the deadline (a blocking connect bounded by SO_SNDTIMEO:
+// a Unix-domain socket has no connect that completes later). 0 or an errno.
 int connectWaiting(int fd, const sockaddr_un& addr, const Deadline& deadline) {
-    while (true) {
+    const auto* address = reinterpret_cast<const sockaddr*>(&addr);
+    if (::connect(fd, address, sizeof addr) == 0) return 0;
+    if (errno != EAGAIN && errno != EINTR) return errno;
+    setBlocking(fd, true);
+    int error = EAGAIN;
+    while (deadline.remainingMs() != 0) {
         timeval tv{};
         if (!deadline.unlimited()) {
-            const int ms = std::max(1, deadline.remainingMs());
+            const int ms = deadline.remainingMs();
             tv.tv_sec = ms / 1000;
             tv.tv_usec = (ms % 1000) * 1000;
         }
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
-        if (errno != EINTR) return errno;
-        if (deadline.remainingMs() == 0) return EAGAIN;
+        if (::connect(fd, address, sizeof addr) == 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if (error != EINTR && error != EAGAIN) break;
+        error = EAGAIN;
     }
+    setBlocking(fd, false);
+    return error;
 }
 
 Attempt tryReceiver(const std::string& path, const std::string& block, const Deadline& deadline) {
@@ -130,15 +148,14 @@ Attempt tryReceiver(const std::string& path, const std::string& block, const Dea
         return a;
     }
 
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) {
         a.why = std::string("cannot create a socket: ") + std::strerror(errno);
         return a;
     }
     switch (const int error = connectWaiting(fd.get(), addr, deadline)) {
     case 0: break;
-    case EAGAIN:
-    case EINPROGRESS: a.outcome = Outcome::NotTaken; return a;
+    case EAGAIN: a.outcome = Outcome::NotTaken; return a;
     case ECONNREFUSED: a.outcome = Outcome::Refused; return a;
     case ENOENT:
     case ENOTDIR: a.outcome = Outcome::Missing; return a;
@@ -149,7 +166,6 @@ Attempt tryReceiver(const std::string& path, const std::string& block, const Dea
         a.outcome = Outcome::Foreign;
         return a;
     }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
 
     std::size_t sent = 0;
     while (sent < block.size()) {
@@ -227,10 +243,12 @@ SendResult sendBlock(const std::string& caption, std::uint32_t dwData, const std
     const std::string runtime = runtimeDirectory();
     const std::string folder = captionFolderPath(caption);
     for (const std::string* dir : {&runtime, &folder}) {
-        struct stat st {};
-        if (::lstat(dir->c_str(), &st) != 0 && errno == ENOENT) return result(SendStatus::NoReceiver, noWindow);
-        if (std::string problem = checkPrivateFolder(*dir); !problem.empty())
+        bool missing = false;
+        if (std::string problem = checkPrivateFolder(*dir, &missing); !problem.empty()) {
+            // No folder yet: no trap has ever listened there.
+            if (missing) return result(SendStatus::NoReceiver, noWindow);
             return result(SendStatus::NoReceiver, noWindow + " can be reached: " + problem);
+        }
     }
 
     BlockHeader header;

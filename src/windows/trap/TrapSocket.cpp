@@ -54,11 +54,15 @@ std::string runtimeDirectory() {
     return "/tmp/qor-" + std::to_string(::geteuid());
 }
 
-std::string checkPrivateFolder(const std::string& dir) {
+std::string checkPrivateFolder(const std::string& dir, bool* missing) {
     // lstat, not stat: a symbolic link planted under the shared /tmp must not
     // lead either end into a folder someone else controls.
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return "cannot read the folder " + dir + ": " + std::strerror(errno);
+    if (missing) *missing = false;
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (missing) *missing = errno == ENOENT;
+        return "cannot read the folder " + dir + ": " + std::strerror(errno);
+    }
     if (!S_ISDIR(st.st_mode)) return "the folder " + dir + " is not a folder";
     if (st.st_uid != ::geteuid()) return "the folder " + dir + " belongs to another user";
     if ((st.st_mode & 077) != 0) return "the folder " + dir + " is open to other users";

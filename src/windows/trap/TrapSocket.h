@@ -37,7 +37,8 @@ std::string runtimeDirectory();
 // Why the folder may not hold a trap's sockets, empty when it may: it must be a
 // real folder (not a symbolic link) of this user that no one else may enter.
 // Both ends check it, so neither follows a folder another user has planted.
-std::string checkPrivateFolder(const std::string& dir);
+// *missing tells whether it failed only because the folder does not exist.
+std::string checkPrivateFolder(const std::string& dir, bool* missing = nullptr);
 // Creates the folder with mode 0700, or checks the existing one as above,
 // tightening its mode when it is ours but open to others. Empty on success,
 // else why it cannot be used.
