@@ -37,11 +37,10 @@ public:
     std::atomic<bool> ready{false};
 };
 
-void BM_SendAndWaitForTheHandlers(benchmark::State& state) {
-    const std::string text(static_cast<std::size_t>(state.range(0)), 'u');
-    const std::string block = text + '\0';
+// Sends the block once for every iteration, each waiting for its answer.
+void sendEachIteration(benchmark::State& state, const std::string& block, int timeoutMs) {
     for (auto _ : state) {
-        auto r = qor::windows::trap::sendBlock("QORMessageTrap", 0, block, 5000);
+        auto r = qor::windows::trap::sendBlock("QORMessageTrap", 0, block, timeoutMs);
         if (r.status != qor::windows::trap::SendStatus::Answered) {
             state.SkipWithError(r.message.c_str());
             break;
@@ -49,23 +48,16 @@ void BM_SendAndWaitForTheHandlers(benchmark::State& state) {
         ++gAnswered;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SendAndWaitForTheHandlers(benchmark::State& state) {
+    sendEachIteration(state, std::string(static_cast<std::size_t>(state.range(0)), 'u') + '\0', 5000);
 }
 BENCHMARK(BM_SendAndWaitForTheHandlers)->Arg(7)->Arg(254)->Arg(64 * 1024);
 
-// Many programs notifying at once, more of them than the trap serves at a time
-// beyond 64: each waits its turn. Items are notices answered, over all threads.
-void BM_ManySendersAtOnce(benchmark::State& state) {
-    const std::string block = std::string("UPDATED") + '\0';
-    for (auto _ : state) {
-        auto r = qor::windows::trap::sendBlock("QORMessageTrap", 0, block, 60000);
-        if (r.status != qor::windows::trap::SendStatus::Answered) {
-            state.SkipWithError(r.message.c_str());
-            break;
-        }
-        ++gAnswered;
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+// Many programs notifying at once, beyond 64 more of them than the trap serves
+// at a time: each waits its turn. Items are notices answered, over all threads.
+void BM_ManySendersAtOnce(benchmark::State& state) { sendEachIteration(state, std::string("UPDATED") + '\0', 60000); }
 BENCHMARK(BM_ManySendersAtOnce)->Threads(8)->Threads(64)->Threads(128)->UseRealTime();
 
 }  // namespace

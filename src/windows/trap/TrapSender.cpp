@@ -205,9 +205,10 @@ Attempt tryReceiver(const std::string& path, const std::string& block, const Dea
             const Wait w = waitFor(fd.get(), POLLIN, deadline);
             if (w == Wait::Ready) continue;
             if (w == Wait::TimedOut) {
-                // Bytes still queued for the trap: it has not read the block. The
-                // trap takes the last byte of a block only after checking that its
-                // sender is still there, so hanging up now means it never raises it.
+                // Bytes still queued for the trap: it has not read the whole block.
+                // The trap makes the read that ends a block only after checking
+                // that its sender is still there, so hanging up now, after
+                // looking, means it never raises it.
                 int unread = 0;
                 const bool known = ::ioctl(fd.get(), TIOCOUTQ, &unread) == 0;
                 a.outcome = known && unread == 0 ? Outcome::TakenUnanswered : Outcome::NotTaken;
