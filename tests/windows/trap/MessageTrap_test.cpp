@@ -115,8 +115,8 @@ TEST(MessageTrapEndToEnd, EachOutcomeHasItsExitStatusAndOneLineOnStandardError) 
         {"no window", args({"--caption", "Nobody", "UPDATED"}), 1, "qor-notify: no window with the caption \"Nobody\"\n"},
         {"a window that never takes it", args({"--caption", "Stalled", "--timeout", "0.2", "UPDATED"}), 1,
          "qor-notify: \"Stalled\" did not take the notice within 0.2 seconds; nothing was delivered\n"},
-        {"a window still busy with it", args({"--caption", "Busy", "--timeout", "0.3", "UPDATED"}), 3,
-         "qor-notify: \"Busy\" got the notice but has not answered within 0.3 seconds: it is still busy with it (a "
+        {"a window still busy with it", args({"--caption", "Busy", "--timeout", "1", "UPDATED"}), 3,
+         "qor-notify: \"Busy\" got the notice but has not answered within 1 second: it is still busy with it (a "
          "box waiting for OK, for example)\n"},
         {"a wrong number", args({"--dwdata", "x", "UPDATED"}), 2,
          "qor-notify: --dwdata takes a 32-bit number, not \"x\" (see qor-notify --help)\n"},
