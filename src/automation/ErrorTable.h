@@ -16,6 +16,7 @@ inline constexpr std::int32_t SubscriptOutOfRange = 9;
 inline constexpr std::int32_t TypeMismatch = 13;
 inline constexpr std::int32_t InternalError = 51;
 inline constexpr std::int32_t FileNotFound = 53;
+inline constexpr std::int32_t PathFileAccessError = 75;
 inline constexpr std::int32_t ObjectNotSet = 91;
 inline constexpr std::int32_t InvalidUseOfNull = 94;
 inline constexpr std::int32_t NotSupported = 438;
@@ -71,6 +72,7 @@ inline constexpr StandardError kStandardErrors[] = {
     {errc::TypeMismatch, "Type mismatch"},
     {errc::InternalError, "Internal error"},
     {errc::FileNotFound, "File not found"},
+    {errc::PathFileAccessError, "Path/File access error"},
     {errc::ObjectNotSet, "Object variable or With block variable not set"},
     {errc::InvalidUseOfNull, "Invalid use of Null"},
     {errc::NotSupported, "Object doesn't support this property or method"},

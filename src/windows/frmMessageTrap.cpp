@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "automation/Error.h"
-#include "database/qorapp.h"
+#include "system/ErrorReport.h"
 #include "windows/trap/TrapListener.h"
 #include "windows/windowsmessages.h"
 
@@ -36,7 +36,7 @@ void frmMessageTrap::setCaption(const std::string& caption) {
                                                               "\": " + listenError_ +
                                                               ". Set QOR_RUNTIME_DIR to a folder of your own.");
         try {
-            database::qorapp::reportUnexpectedError(error, "listen " + caption_);
+            system::reportUnexpectedError(error, "listen " + caption_);
         } catch (...) {
             // The report is all there is to do; the window still works inside the process.
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "automation/ErrorTable.h"
 #include "windows/MessageTrap.h"
 #include "windows/trap/TextBox.h"
 #include "windows/trap/TrapWindow.h"
@@ -34,8 +35,7 @@ public:
     // reported through the unexpected-error report, once per load, under the
     // context "listen " and the caption.
     const std::string& listenError() const { return listenError_; }
-    // "Path/File access error"
-    static constexpr std::int32_t kListenErrorNumber = 75;
+    static constexpr std::int32_t kListenErrorNumber = automation::errc::PathFileAccessError;
     // The window's listener, while loaded (for tests).
     const trap::TrapListener* listener() const { return listener_.get(); }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/MessageBoxes.h"
 #include "platform/Services.h"
 #include "windows/frmMessageTrap.h"
 
