@@ -1,6 +1,8 @@
 #include "platform/registry/FileRegistry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -238,4 +240,86 @@ TEST(MemoryRegistry, ReadOnlyKeysRefuseWritesBelowThemAndCountWrites) {
     r.closeKey(key);
     EXPECT_NE(r.text(reg::HKEY_LOCAL_MACHINE).find("[HKEY_LOCAL_MACHINE\\Software\\Team]\n\"RealTeamName\"=\"Caf\xc3\xa9 FC\""),
               std::string::npos);
+}
+
+namespace {
+
+// Waits until the file's last change lies further back than the file system's
+// clock step, so that the store may keep what it reads of it.
+void waitUntilSettled(const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const auto changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    while (true) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec > changed + 200000000) return;
+        ::usleep(20000);
+    }
+}
+
+}  // namespace
+
+// The hive was once read and parsed again on every lookup.
+TEST_F(FileRegistryTest, AHiveIsReadAgainOnlyWhenItsFileChanged) {
+    writeAll(hkcu, "[HKEY_CURRENT_USER\\Software\\V]\n\"Testing\"=\"Yes\"\n");
+    waitUntilSettled(hkcu);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing"), "Yes");
+    EXPECT_EQ(registry.fileReads(), 1);
+
+    // Changed in place to a text of the same size, its modification time put back:
+    // the change time still tells.
+    struct stat before {};
+    ASSERT_EQ(::stat(hkcu.c_str(), &before), 0);
+    {
+        std::fstream f(hkcu, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(readAll(hkcu).find("Yes")));
+        f << "Now";
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hkcu.c_str(), times, 0), 0);
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing"), "Now");
+
+    // Replaced by another program, as an editor saving under a new inode does.
+    writeAll(hkcu + ".new", "[HKEY_CURRENT_USER\\Software\\V]\n\"Testing\"=\"No\"\n");
+    ASSERT_EQ(::rename((hkcu + ".new").c_str(), hkcu.c_str()), 0);
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing"), "No");
+
+    // This store's own change is seen at once, and so is the file's removal.
+    ASSERT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "Software\\V", "Testing", reg::REG_SZ, ansiz("Mine")),
+              reg::ERROR_SUCCESS);
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing"), "Mine");
+    ASSERT_EQ(::unlink(hkcu.c_str()), 0);
+    std::int32_t status = 0;
+    readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing", &status);
+    EXPECT_EQ(status, reg::ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileRegistryTest, KeyNamesWithBlanksAtTheEndsSurviveARewrite) {
+    for (const std::string key : {"Software\\ lead", "Software\\trail ", "Software\\\ttab", "Software\\cr\r"}) {
+        ASSERT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, key, "v", reg::REG_SZ, ansiz(key)), reg::ERROR_SUCCESS);
+    }
+    // Each write above rewrote the file with the keys before it; a fresh store reads it cold.
+    FileRegistry fresh;
+    for (const std::string key : {"Software\\ lead", "Software\\trail ", "Software\\\ttab", "Software\\cr\r"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(readString(fresh, reg::HKEY_CURRENT_USER, key, "v"), key);
+    }
+    std::int32_t status = 0;
+    readString(fresh, reg::HKEY_CURRENT_USER, "Software\\trail", "v", &status);
+    EXPECT_EQ(status, reg::ERROR_FILE_NOT_FOUND) << "no key under the trimmed name";
+}
+
+TEST_F(FileRegistryTest, AHiveFileOverTheLimitReadsAsEmptyAndIsNeverReplaced) {
+    const std::string head = "[HKEY_CURRENT_USER\\Software]\n\"x\"=\"y\"\n";
+    writeAll(hkcu, head);
+    ASSERT_EQ(::truncate(hkcu.c_str(), FileRegistry::kMaxFileSize + 1), 0);  // sparse: no disk is used
+    std::int32_t status = 0;
+    readString(registry, reg::HKEY_CURRENT_USER, "Software", "x", &status);
+    EXPECT_EQ(status, reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "Software", "z", reg::REG_SZ, ansiz("w")), reg::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(hkcu)).size(), FileRegistry::kMaxFileSize + 1);
+
+    ASSERT_EQ(::truncate(hkcu.c_str(), FileRegistry::kMaxFileSize), 0);
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software", "x"), "y") << "a file at the limit is read";
 }

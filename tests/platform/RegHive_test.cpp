@@ -88,9 +88,9 @@ TEST(RegHive, PathsAndNamesMatchWithoutRegardToCase) {
     // A section repeated in another case is the same key.
     const Hive twice = parseRegText("[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n[hkey_current_user\\a]\n\"X\"=\"2\"\n",
                                     "HKEY_CURRENT_USER");
-    ASSERT_EQ(twice.root().subkeys.size(), 1u);
-    ASSERT_EQ(twice.root().subkeys[0].values.size(), 1u);
-    EXPECT_EQ(twice.root().subkeys[0].values[0].data, sz("2"));
+    ASSERT_EQ(twice.root().subkeys().size(), 1u);
+    ASSERT_EQ(twice.root().subkeys().front().values().size(), 1u);
+    EXPECT_EQ(twice.root().subkeys().front().values().front().data, sz("2"));
 }
 
 TEST(RegHive, BrokenPartsReadAsAbsentAndTheRestSurvives) {
@@ -115,8 +115,8 @@ TEST(RegHive, BrokenPartsReadAsAbsentAndTheRestSurvives) {
     const Hive hive = parseRegText(text, "HKEY_CURRENT_USER");
     const auto* good = hive.find(splitKeyPath("Good"));
     ASSERT_NE(good, nullptr);
-    ASSERT_EQ(good->values.size(), 1u);
-    EXPECT_EQ(good->values[0].name, "before");
+    ASSERT_EQ(good->values().size(), 1u);
+    EXPECT_EQ(good->values().front().name, "before");
     EXPECT_EQ(hive.find(splitKeyPath("Broken")), nullptr);
     EXPECT_EQ(hive.find(splitKeyPath("Other")), nullptr);
     EXPECT_NE(valueAt(hive, "Good\\Sub", "after"), nullptr);
@@ -136,18 +136,19 @@ TEST(RegHive, DeletionLinesRemoveWhatCameBefore) {
         "HKEY_CURRENT_USER");
     const auto* a = hive.find(splitKeyPath("A"));
     ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->subkeys.empty());
-    ASSERT_EQ(a->values.size(), 1u);
-    EXPECT_EQ(a->values[0].name, "y");
+    EXPECT_TRUE(a->subkeys().empty());
+    ASSERT_EQ(a->values().size(), 1u);
+    EXPECT_EQ(a->values().front().name, "y");
 }
 
 TEST(RegHive, WrittenTextReadsBackTheSame) {
     const Hive hive = parseRegText(kEveryType, "HKEY_CURRENT_USER");
     Hive more = hive;
     // Texts that the quoted form cannot carry go out as hex(1).
-    more.ensure(splitKeyPath("Software\\Velmora Rovezu")).values.push_back(RegValue{"Lines", reg::REG_SZ, sz("a\r\nb")});
-    more.ensure(splitKeyPath("Software\\Velmora Rovezu")).values.push_back(RegValue{"NoZero", reg::REG_SZ, {'a', 'b'}});
-    more.ensure(splitKeyPath("Software\\Velmora Rovezu")).values.push_back(RegValue{"Short", reg::REG_DWORD, {7}});
+    auto& key = more.ensure(splitKeyPath("Software\\Velmora Rovezu"));
+    key.setValue("Lines", reg::REG_SZ, sz("a\r\nb"));
+    key.setValue("NoZero", reg::REG_SZ, {'a', 'b'});
+    key.setValue("Short", reg::REG_DWORD, {7});
     more.ensure(splitKeyPath("Software\\Empty Key"));
 
     const std::string text = writeRegText(more, "HKEY_CURRENT_USER");
@@ -159,7 +160,7 @@ TEST(RegHive, WrittenTextReadsBackTheSame) {
     const Hive back = parseRegText(text, "HKEY_CURRENT_USER");
     EXPECT_NE(back.find(splitKeyPath("Software\\Empty Key")), nullptr);
     const auto* original = more.find(splitKeyPath("Software\\Velmora Rovezu"));
-    for (const RegValue& v : original->values) {
+    for (const RegValue& v : original->values()) {
         SCOPED_TRACE(v.name);
         const RegValue* r = valueAt(back, "Software\\Velmora Rovezu", v.name);
         ASSERT_NE(r, nullptr);
@@ -179,4 +180,136 @@ TEST(RegHive, ReadsUtf16FilesWithTheirByteOrderMark) {
     const RegValue* v = valueAt(hive, "K", "n");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->data, sz("v\xe9"));
+}
+
+namespace {
+
+// How many keys and values a hive holds, walked without recursion.
+std::pair<std::size_t, std::size_t> countTree(const Hive& hive) {
+    std::size_t keys = 0, values = 0;
+    std::vector<const qor::platform::regstore::RegKey*> work{&hive.root()};
+    while (!work.empty()) {
+        const auto* key = work.back();
+        work.pop_back();
+        ++keys;
+        values += key->values().size();
+        for (const auto& sub : key->subkeys()) work.push_back(&sub);
+    }
+    return {keys, values};
+}
+
+}  // namespace
+
+// A key 400,000 levels deep once overflowed the stack when the hive was freed,
+// and writing one 20,000 levels deep gave 400 MB of text.
+TEST(RegHive, AVeryDeepKeyReadsWritesCopiesAndFreesInLinearSpace) {
+    constexpr int kDepth = 400000;
+    std::string section = "[HKEY_CURRENT_USER";
+    for (int i = 0; i < kDepth; ++i) section += "\\k";
+    const std::string text = section + "]\n\"leaf\"=\"bottom\"\n";
+    ASSERT_GT(text.size(), 800000u);
+
+    std::string written;
+    {
+        const Hive hive = parseRegText(text, "HKEY_CURRENT_USER");
+        EXPECT_EQ(countTree(hive), (std::pair<std::size_t, std::size_t>{kDepth + 1, 1}));
+        const Hive copy = hive;
+        std::vector<std::string> path(kDepth, "K");
+        const auto* leaf = copy.find(path);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->value("LEAF")->data, sz("bottom"));
+        written = writeRegText(copy, "HKEY_CURRENT_USER");
+    }
+    // One section for the one key with a value: the keys above it are implied.
+    EXPECT_LT(written.size(), text.size() + 100);
+    const Hive back = parseRegText(written, "HKEY_CURRENT_USER");
+    EXPECT_EQ(countTree(back), (std::pair<std::size_t, std::size_t>{kDepth + 1, 1}));
+
+    // Removing the chain below its top frees it the same way.
+    Hive removed = parseRegText(text, "HKEY_CURRENT_USER");
+    EXPECT_TRUE(removed.remove({"k"}));
+    EXPECT_TRUE(removed.root().subkeys().empty());
+}
+
+// 100,000 values in one key once took a quadratic search per line.
+TEST(RegHive, WideKeysReadAndWriteEveryValueAndSubkey) {
+    constexpr int kWide = 100000;
+    std::string text = "[HKEY_CURRENT_USER\\Wide]\n";
+    for (int i = 0; i < kWide; ++i) text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < kWide; ++i) text += "[HKEY_CURRENT_USER\\Wide\\s" + std::to_string(i) + "]\n";
+    // A later line for a value already read replaces it in place.
+    text += "[HKEY_CURRENT_USER\\WIDE]\n\"V5\"=\"five\"\n\"v6\"=-\n";
+
+    const Hive hive = parseRegText(text, "HKEY_CURRENT_USER");
+    const auto* wide = hive.find({"wide"});
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->values().size(), static_cast<std::size_t>(kWide - 1));
+    EXPECT_EQ(wide->subkeys().size(), static_cast<std::size_t>(kWide));
+    EXPECT_EQ(wide->value("v5")->name, "v5") << "the name it was first written with";
+    EXPECT_EQ(wide->value("v5")->data, sz("five"));
+    EXPECT_EQ(wide->value("v6"), nullptr);
+    EXPECT_NE(wide->subkey("S99999"), nullptr);
+
+    const Hive back = parseRegText(writeRegText(hive, "HKEY_CURRENT_USER"), "HKEY_CURRENT_USER");
+    const auto* again = back.find({"Wide"});
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->values().size(), wide->values().size());
+    EXPECT_EQ(again->values().front().name, "v0") << "values keep their order";
+    EXPECT_EQ(again->value("v99999")->data, (Bytes{9, 0, 0, 0}));
+    EXPECT_EQ(again->subkeys().size(), wide->subkeys().size());
+}
+
+// Names with a blank, tab or carriage return at either end were trimmed when
+// read, so the next rewrite moved their values to another key.
+TEST(RegHive, NamesKeepTheirBlanksThroughARewrite) {
+    const std::string names[] = {" lead", "trail ", "\ttab\t", "cr\r", "\rcr", " ", "a]b", "-dash"};
+    Hive hive;
+    for (const std::string& name : names) {
+        auto& key = hive.ensure({"Software", name});
+        key.setValue(name, reg::REG_SZ, sz(name));
+    }
+    const std::string text = writeRegText(hive, "HKEY_CURRENT_USER");
+    // Once with the line ends of the text as written, once as another system writes them.
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    for (const std::string& form : {text, crlf}) {
+        const Hive back = parseRegText(form, "HKEY_CURRENT_USER");
+        const auto* software = back.find({"Software"});
+        ASSERT_NE(software, nullptr);
+        EXPECT_EQ(software->subkeys().size(), std::size(names));
+        for (const std::string& name : names) {
+            SCOPED_TRACE("[" + name + "]");
+            const auto* key = software->subkey(name);
+            ASSERT_NE(key, nullptr);
+            EXPECT_EQ(key->name(), name);
+            ASSERT_EQ(key->values().size(), 1u);
+            EXPECT_EQ(key->values().front().name, name);
+            EXPECT_EQ(key->values().front().data, sz(name));
+        }
+    }
+}
+
+// Inputs that once read back as something else after a rewrite.
+TEST(RegHive, RewrittenTextReadsAsTheSameHive) {
+    const char* const cases[] = {
+        // A string ending in a backslash under a name holding "=hex" was joined with the next line.
+        "[HKEY_CURRENT_USER\\K]\n\"=hex\"=\"x\\\\\"\n\"next\"=\"kept\"\n",
+        // Hex data continued onto the last line of the file.
+        "[HKEY_CURRENT_USER\\K]\n\"h\"=hex:01,\\\n",
+        "[HKEY_CURRENT_USER\\K]\n\"s\"=hex(1):41,00,42\n\"m\"=hex(7):\n",
+    };
+    for (const char* input : cases) {
+        SCOPED_TRACE(input);
+        const Hive first = parseRegText(input, "HKEY_CURRENT_USER");
+        const std::string text = writeRegText(first, "HKEY_CURRENT_USER");
+        const Hive second = parseRegText(text, "HKEY_CURRENT_USER");
+        EXPECT_EQ(writeRegText(second, "HKEY_CURRENT_USER"), text);
+        EXPECT_EQ(countTree(first), countTree(second));
+    }
+    const Hive named = parseRegText(cases[0], "HKEY_CURRENT_USER");
+    ASSERT_NE(valueAt(named, "K", "next"), nullptr);
+    EXPECT_EQ(valueAt(named, "K", "=hex")->data, sz("x\\"));
 }

@@ -8,30 +8,31 @@
 namespace qor::platform::fake {
 
 using regstore::Hive;
-using regstore::RegValue;
 
 namespace {
 bool isHive(std::uint32_t hive) { return hive == reg::HKEY_CURRENT_USER || hive == reg::HKEY_LOCAL_MACHINE; }
 }  // namespace
 
 void MemoryRegistry::loadText(std::uint32_t hive, const std::string& regText) {
-    hives_[hive] = regstore::parseRegText(regText, regstore::hiveName(hive));
+    hives_[hive] = std::make_shared<const Hive>(regstore::parseRegText(regText, regstore::hiveName(hive)));
 }
 
 std::string MemoryRegistry::text(std::uint32_t hive) const {
     auto it = hives_.find(hive);
-    return regstore::writeRegText(it == hives_.end() ? Hive{} : it->second, regstore::hiveName(hive));
+    return regstore::writeRegText(it == hives_.end() || !it->second ? Hive{} : *it->second, regstore::hiveName(hive));
+}
+
+Hive& MemoryRegistry::own(std::uint32_t hive) {
+    HivePtr& slot = hives_[hive];
+    auto copy = slot ? std::make_shared<Hive>(*slot) : std::make_shared<Hive>();
+    Hive& h = *copy;
+    slot = std::move(copy);
+    return h;
 }
 
 void MemoryRegistry::putBytes(std::uint32_t hive, const std::string& path, const std::string& name, std::uint32_t type,
                               std::vector<std::uint8_t> data) {
-    auto& key = hives_[hive].ensure(regstore::splitKeyPath(path));
-    if (RegValue* v = key.value(name)) {
-        v->type = type;
-        v->data = std::move(data);
-    } else {
-        key.values.push_back(RegValue{name, type, std::move(data)});
-    }
+    own(hive).ensure(regstore::splitKeyPath(path)).setValue(name, type, std::move(data));
 }
 
 void MemoryRegistry::putString(std::uint32_t hive, const std::string& path, const std::string& name,
@@ -59,15 +60,16 @@ void MemoryRegistry::setReadOnly(std::uint32_t hive, const std::string& path, bo
     if (readOnly) readOnly_.emplace_back(hive, std::move(parts));
 }
 
-bool MemoryRegistry::loadHive(std::uint32_t hive, Hive& out) const {
-    if (!isHive(hive)) return false;
+MemoryRegistry::HivePtr MemoryRegistry::loadHive(std::uint32_t hive) const {
+    if (!isHive(hive)) return nullptr;
     auto it = hives_.find(hive);
-    out = it == hives_.end() ? Hive{} : it->second;
-    return true;
+    if (it != hives_.end() && it->second) return it->second;
+    static const HivePtr kEmpty = std::make_shared<const Hive>();
+    return kEmpty;
 }
 
-std::int32_t MemoryRegistry::saveHive(std::uint32_t hive, const Hive& h) {
-    hives_[hive] = h;
+std::int32_t MemoryRegistry::saveHive(std::uint32_t hive, HivePtr h) {
+    hives_[hive] = std::move(h);
     ++writes_;
     return reg::ERROR_SUCCESS;
 }

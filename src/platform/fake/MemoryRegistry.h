@@ -5,6 +5,7 @@
 // The helpers below take UTF-8 texts; the Registry interface itself speaks ANSI.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +34,15 @@ public:
     int writes() const { return writes_; }
 
 protected:
-    bool loadHive(std::uint32_t hive, regstore::Hive& out) const override;
-    std::int32_t saveHive(std::uint32_t hive, const regstore::Hive& h) override;
+    HivePtr loadHive(std::uint32_t hive) const override;
+    std::int32_t saveHive(std::uint32_t hive, HivePtr h) override;
     bool canWrite(std::uint32_t hive, const std::vector<std::string>& path) const override;
 
 private:
-    std::map<std::uint32_t, regstore::Hive> hives_;
+    // The helpers change a hive in place; what loadHive handed out stays as it was.
+    regstore::Hive& own(std::uint32_t hive);
+
+    std::map<std::uint32_t, HivePtr> hives_;
     std::vector<std::pair<std::uint32_t, std::vector<std::string>>> readOnly_;
     int writes_ = 0;
 };

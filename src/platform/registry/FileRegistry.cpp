@@ -1,28 +1,76 @@
 #include "platform/registry/FileRegistry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
 
 namespace qor::platform::regstore {
 namespace {
 
 QString envPath(const char* name) { return qEnvironmentVariable(name); }
 
+// How far a file's times may trail the moment of the change that set them: the
+// file system takes them from a clock that moves in steps of a few milliseconds.
+constexpr std::int64_t kClockStepNs = 50'000'000;
+
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+std::int64_t nowNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
 // Whether a file may be written there: the file itself when it exists,
 // otherwise the nearest folder above it that exists (the store creates the rest).
 bool mayWrite(const QString& file) {
     QFileInfo info(file);
     // A hive that cannot be read back would be replaced by one holding only the change.
-    if (info.exists()) return ::access(QFile::encodeName(file).constData(), R_OK | W_OK) == 0;
+    if (info.exists()) {
+        return ::access(QFile::encodeName(file).constData(), R_OK | W_OK) == 0 && info.size() <= FileRegistry::kMaxFileSize;
+    }
     QDir dir = info.absoluteDir();
     while (!dir.exists()) {
         if (!dir.cdUp()) return false;
     }
     return ::access(QFile::encodeName(dir.absolutePath()).constData(), W_OK | X_OK) == 0;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool readWhole(int fd, std::int64_t size, std::string& out) {
+    out.clear();
+    out.reserve(static_cast<std::size_t>(size));
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        // A file that grew past the limit while being read is not read either.
+        if (static_cast<std::int64_t>(out.size()) + n > FileRegistry::kMaxFileSize) return false;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace
@@ -52,31 +100,67 @@ std::string FileRegistry::hiveFile(std::uint32_t hive) {
     return path.toStdString();
 }
 
-bool FileRegistry::loadHive(std::uint32_t hive, Hive& out) const {
+StoreRegistry::HivePtr FileRegistry::loadHive(std::uint32_t hive) const {
     const std::string file = hiveFile(hive);
-    if (file.empty()) return false;
-    QFile f(QString::fromStdString(file));
-    // A missing or unreadable file is a hive without keys.
-    if (!f.open(QIODevice::ReadOnly)) {
-        out = Hive{};
-        return true;
+    if (file.empty()) return nullptr;
+    static const HivePtr kEmpty = std::make_shared<const Hive>();
+
+    Cached& cached = cache_[hive];
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        // A missing file is a hive without keys.
+        cached = Cached{};
+        return kEmpty;
     }
-    const QByteArray bytes = f.readAll();
-    out = parseRegText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), hiveName(hive));
-    return true;
+    const Stamp now{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    if (cached.hive && cached.settled && cached.file == file && cached.stamp == now) return cached.hive;
+
+    cached = Cached{};
+    const std::int64_t readStart = nowNs();
+    const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // An unreadable file, or one too large to read, is a hive without keys too.
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_size > kMaxFileSize) {
+        return kEmpty;
+    }
+    std::string bytes;
+    if (!readWhole(fd.get(), opened.st_size, bytes)) return kEmpty;
+    ++fileReads_;
+    cached.file = file;
+    // The times of the file as read: a change after that gives other times.
+    cached.stamp = Stamp{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
+                         static_cast<std::int64_t>(opened.st_size), nanoseconds(opened.st_mtim),
+                         nanoseconds(opened.st_ctim)};
+    cached.settled = std::max(cached.stamp.modified, cached.stamp.changed) + kClockStepNs < readStart;
+    cached.hive = std::make_shared<const Hive>(parseRegText(bytes, hiveName(hive)));
+    return cached.hive;
 }
 
-std::int32_t FileRegistry::saveHive(std::uint32_t hive, const Hive& h) {
+std::int32_t FileRegistry::saveHive(std::uint32_t hive, HivePtr h) {
     const QString file = QString::fromStdString(hiveFile(hive));
     if (file.isEmpty()) return reg::ERROR_INVALID_HANDLE;
+    // Whatever happens below, the next read goes to the file.
+    cache_.erase(hive);
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) return reg::ERROR_ACCESS_DENIED;
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target on commit, so a reader never sees half a hive.
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return reg::ERROR_ACCESS_DENIED;
-    const std::string text = writeRegText(h, hiveName(hive));
+    const std::string text = writeRegText(*h, hiveName(hive));
     if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit()) {
         return reg::ERROR_ACCESS_DENIED;
+    }
+    // What was written is what the file holds, until its times say otherwise.
+    struct stat st {};
+    const std::string path = file.toStdString();
+    if (::stat(path.c_str(), &st) == 0) {
+        cache_[hive] = Cached{path,
+                              Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                    static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
+                                    nanoseconds(st.st_ctim)},
+                              false, std::move(h)};
     }
     return reg::ERROR_SUCCESS;
 }

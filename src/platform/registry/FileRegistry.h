@@ -5,6 +5,14 @@
 //   HKEY_LOCAL_MACHINE: $QOR_REGISTRY_HKLM, else /etc/qor/registry/HKEY_LOCAL_MACHINE.reg
 // The paths are looked up at every call, so a changed environment takes effect
 // at once. Reading never writes; every change rewrites its file atomically.
+//
+// A hive read from its file is kept and used again while the file stays the
+// same: same device and inode, size, modification and change times (to the
+// nanosecond). A file changed within the file system's clock step of being read
+// could show the same times afterwards, so a copy read that soon after the
+// file's last change is used only once and the file is read again next time.
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/registry/StoreRegistry.h"
@@ -15,11 +23,33 @@ class FileRegistry : public StoreRegistry {
 public:
     // The file of a hive, or empty for a root that has none.
     static std::string hiveFile(std::uint32_t hive);
+    // The largest hive file that is read. A larger one reads as a hive without
+    // keys, and changes to it are refused, so it is never replaced.
+    static constexpr std::int64_t kMaxFileSize = 64LL * 1024 * 1024;
+
+    // How many times a hive file has been read and parsed by this store.
+    int fileReads() const { return fileReads_; }
 
 protected:
-    bool loadHive(std::uint32_t hive, Hive& out) const override;
-    std::int32_t saveHive(std::uint32_t hive, const Hive& h) override;
+    HivePtr loadHive(std::uint32_t hive) const override;
+    std::int32_t saveHive(std::uint32_t hive, HivePtr h) override;
     bool canWrite(std::uint32_t hive, const std::vector<std::string>& path) const override;
+
+private:
+    struct Stamp {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    struct Cached {
+        std::string file;
+        Stamp stamp;
+        bool settled = false;  // the file's times are old enough to tell any later change
+        HivePtr hive;
+    };
+    mutable std::map<std::uint32_t, Cached> cache_;
+    mutable int fileReads_ = 0;
 };
 
 const char* hiveName(std::uint32_t hive);

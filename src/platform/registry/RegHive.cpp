@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include "automation/CodePage.h"
@@ -21,6 +21,24 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
+}
+
+std::string_view trimFront(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return s;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool startsWithAsciiNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (asciiLower(s[i]) != asciiLower(prefix[i])) return false;
+    return true;
 }
 
 int hexDigit(char c) {
@@ -112,11 +130,7 @@ std::optional<RegValue> parseData(std::string_view data) {
         v.data.push_back(0);
         return v;
     }
-    auto startsWith = [&](std::string_view p) {
-        return data.size() >= p.size() && QString::fromUtf8(data.data(), static_cast<qsizetype>(p.size()))
-                                                  .compare(QString::fromUtf8(p.data(), static_cast<qsizetype>(p.size())),
-                                                           Qt::CaseInsensitive) == 0;
-    };
+    auto startsWith = [&](std::string_view p) { return startsWithAsciiNoCase(data, p); };
     if (startsWith("dword:")) {
         const std::string_view digits = trim(data.substr(6));
         if (digits.empty() || digits.size() > 8) return std::nullopt;
@@ -201,13 +215,6 @@ void writeValue(std::string& out, const RegValue& v) {
     out += '\n';
 }
 
-void writeKey(std::string& out, const RegKey& key, const std::string& path) {
-    out += '[' + path + "]\n";
-    for (const RegValue& v : key.values) writeValue(out, v);
-    out += '\n';
-    for (const RegKey& sub : key.subkeys) writeKey(out, sub, path + '\\' + sub.name);
-}
-
 // The key path of a section line inside this hive; nullopt for another hive.
 std::optional<std::vector<std::string>> sectionPath(std::string_view path, std::string_view hiveName) {
     if (path.size() < hiveName.size() || !sameName(path.substr(0, hiveName.size()), hiveName)) return std::nullopt;
@@ -216,19 +223,79 @@ std::optional<std::vector<std::string>> sectionPath(std::string_view path, std::
     return splitKeyPath(rest);
 }
 
-}  // namespace
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-        })) {
+// The text of a file: UTF-16LE with its byte-order mark, else UTF-8 with or without one.
+std::string decodeText(std::string_view bytes) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::u16string units;
+        units.reserve(bytes.size() / 2);
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        }
+        return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return std::string(bytes);
+}
+
+// The lines of a text one at a time, trimmed of blanks, tabs and carriage returns.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = trim(text_.substr(pos_, end - pos_));
+        pos_ = end + 1;
         return true;
     }
-    const bool ascii = std::all_of(a.begin(), a.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-                       std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) return false;
-    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// A value line: its name and its data text.
+struct ValueLine {
+    std::string name;
+    std::string_view data;
+};
+
+std::optional<ValueLine> splitValueLine(std::string_view line) {
+    ValueLine out;
+    std::size_t i = 0;
+    if (line.front() == '@') {
+        i = 1;
+    } else {
+        auto quoted = parseQuoted(line, i);
+        if (!quoted) return std::nullopt;
+        out.name = std::move(*quoted);
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] != '=') return std::nullopt;
+    out.data = trim(line.substr(i + 1));
+    return out;
+}
+
+}  // namespace
+
+std::string foldName(std::string_view name) {
+    if (isAscii(name)) {
+        std::string out(name);
+        for (char& c : out) c = asciiLower(c);
+        return out;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+    }
+    // The same rule as the index of folded names, so a search and an index never disagree.
+    return foldName(a) == foldName(b);
 }
 
 std::vector<std::string> splitKeyPath(std::string_view path) {
@@ -243,18 +310,62 @@ std::vector<std::string> splitKeyPath(std::string_view path) {
     return parts;
 }
 
-RegKey* RegKey::subkey(std::string_view n) {
-    for (RegKey& k : subkeys)
-        if (sameName(k.name, n)) return &k;
-    return nullptr;
+RegKey& RegKey::operator=(RegKey&& other) noexcept {
+    if (this != &other) {
+        detachAll();
+        name_ = std::move(other.name_);
+        values_ = std::move(other.values_);
+        subkeys_ = std::move(other.subkeys_);
+    }
+    return *this;
 }
-const RegKey* RegKey::subkey(std::string_view n) const { return const_cast<RegKey*>(this)->subkey(n); }
-RegValue* RegKey::value(std::string_view n) {
-    for (RegValue& v : values)
-        if (sameName(v.name, n)) return &v;
-    return nullptr;
+
+RegKey::~RegKey() {
+    if (!subkeys_.empty()) detachAll();
 }
-const RegValue* RegKey::value(std::string_view n) const { return const_cast<RegKey*>(this)->value(n); }
+
+std::list<RegKey> RegKey::detachAll() {
+    // Breadth first: every key's subkeys are spliced to the end of one list, so
+    // each key is freed with nothing below it.
+    std::list<RegKey> all;
+    all.splice(all.end(), subkeys_.items());
+    subkeys_.forgetIndex();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        all.splice(all.end(), it->subkeys_.items());
+        it->subkeys_.forgetIndex();
+    }
+    return all;
+}
+
+void RegKey::setValue(std::string_view name, std::uint32_t type, std::vector<std::uint8_t> data) {
+    RegValue* v = values_.findOrAdd(name, [&] { return RegValue{std::string(name), 0, {}}; }).first;
+    v->type = type;
+    v->data = std::move(data);
+}
+
+RegKey& RegKey::ensureSubkey(std::string_view name) {
+    return *subkeys_.findOrAdd(name, [&] { return RegKey(std::string(name)); }).first;
+}
+
+bool RegKey::removeSubkey(std::string_view name) { return subkeys_.erase(name); }
+
+Hive::Hive(const Hive& other) {
+    std::vector<std::pair<const RegKey*, RegKey*>> work{{&other.root_, &root_}};
+    while (!work.empty()) {
+        const auto [from, to] = work.back();
+        work.pop_back();
+        for (const RegValue& v : from->values()) to->setValue(v.name, v.type, v.data);
+        for (const RegKey& k : from->subkeys()) work.emplace_back(&k, &to->ensureSubkey(k.name()));
+    }
+}
+
+Hive& Hive::operator=(const Hive& other) {
+    if (this != &other) {
+        Hive copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 RegKey* Hive::find(const std::vector<std::string>& path) {
     RegKey* key = &root_;
@@ -268,65 +379,37 @@ const RegKey* Hive::find(const std::vector<std::string>& path) const { return co
 
 RegKey& Hive::ensure(const std::vector<std::string>& path) {
     RegKey* key = &root_;
-    for (const std::string& part : path) {
-        RegKey* next = key->subkey(part);
-        if (!next) {
-            key->subkeys.push_back(RegKey{part, {}, {}});
-            next = &key->subkeys.back();
-        }
-        key = next;
-    }
+    for (const std::string& part : path) key = &key->ensureSubkey(part);
     return *key;
 }
 
 bool Hive::remove(const std::vector<std::string>& path) {
     if (path.empty()) return false;
-    RegKey* parent = find(std::vector<std::string>(path.begin(), path.end() - 1));
-    if (!parent) return false;
-    auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
-                           [&](const RegKey& k) { return sameName(k.name, path.back()); });
-    if (it == parent->subkeys.end()) return false;
-    parent->subkeys.erase(it);
-    return true;
+    RegKey* parent = &root_;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        parent = parent->subkey(path[i]);
+        if (!parent) return false;
+    }
+    return parent->removeSubkey(path.back());
 }
 
 Hive parseRegText(std::string_view bytes, std::string_view hiveName) {
-    std::string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        std::u16string units;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        }
-        text = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
-    } else {
-        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-        text.assign(bytes);
-    }
-
-    std::vector<std::string_view> lines;
-    {
-        std::string_view all(text);
-        std::size_t start = 0;
-        while (start < all.size()) {
-            std::size_t end = all.find('\n', start);
-            if (end == std::string_view::npos) end = all.size();
-            lines.push_back(trim(all.substr(start, end - start)));
-            start = end + 1;
-        }
-    }
-
+    const std::string text = decodeText(bytes);
+    Lines lines(text);
     Hive hive;
     RegKey* current = nullptr;  // null: values here belong to no readable key
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        std::string_view line = lines[n];
+    std::string_view line;
+    std::string joined;
+    while (lines.next(line)) {
         if (line.empty() || line.front() == ';' || line == kHeader || line == "REGEDIT4") continue;
         if (line.front() == '[') {
             current = nullptr;
             if (line.back() != ']' || line.size() < 3) continue;
             std::string_view inner = line.substr(1, line.size() - 2);
-            const bool remove = !inner.empty() && inner.front() == '-';
+            const bool remove = inner.front() == '-';
             if (remove) inner.remove_prefix(1);
-            auto path = sectionPath(trim(inner), hiveName);
+            // Only the front is trimmed: blanks before "]" belong to the last key's name.
+            auto path = sectionPath(trimFront(inner), hiveName);
             if (!path) continue;
             if (remove) {
                 hive.remove(*path);
@@ -335,41 +418,27 @@ Hive parseRegText(std::string_view bytes, std::string_view hiveName) {
             }
             continue;
         }
-        // A value line, possibly continued by a trailing backslash (hex data).
-        std::string joined(line);
-        while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos) {
-            joined.pop_back();
-            if (n + 1 < lines.size()) joined += lines[++n];
+        auto value = splitValueLine(line);
+        if (!value) continue;
+        // Hex data may go on over lines that end in a backslash.
+        if (!value->data.empty() && value->data.back() == '\\' && startsWithAsciiNoCase(value->data, "hex")) {
+            joined.assign(value->data);
+            std::string_view more;
+            while (!joined.empty() && joined.back() == '\\') {
+                joined.pop_back();
+                if (!lines.next(more)) break;
+                joined += more;
+            }
+            value->data = joined;
         }
         if (!current) continue;
-        std::string_view v(joined);
-        std::string name;
-        std::size_t i = 0;
-        if (v.front() == '@') {
-            i = 1;
-        } else {
-            auto quoted = parseQuoted(v, i);
-            if (!quoted) continue;
-            name = *quoted;
-        }
-        while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
-        if (i >= v.size() || v[i] != '=') continue;
-        const std::string_view data = trim(v.substr(i + 1));
-        auto& values = current->values;
-        auto existing = std::find_if(values.begin(), values.end(), [&](const RegValue& x) { return sameName(x.name, name); });
-        if (data == "-") {
-            if (existing != values.end()) values.erase(existing);
+        if (value->data == "-") {
+            current->removeValue(value->name);
             continue;
         }
-        auto value = parseData(data);
-        if (!value) continue;
-        value->name = name;
-        if (existing != values.end()) {
-            existing->type = value->type;
-            existing->data = std::move(value->data);
-        } else {
-            values.push_back(std::move(*value));
-        }
+        auto parsed = parseData(value->data);
+        if (!parsed) continue;
+        current->setValue(value->name, parsed->type, std::move(parsed->data));
     }
     return hive;
 }
@@ -377,7 +446,36 @@ Hive parseRegText(std::string_view bytes, std::string_view hiveName) {
 std::string writeRegText(const Hive& hive, std::string_view hiveName) {
     std::string out(kHeader);
     out += "\n\n";
-    writeKey(out, hive.root(), std::string(hiveName));
+    // Depth first without recursion; path holds the current key's full name,
+    // and each pending key remembers how much of it belongs to its parent.
+    struct Pending {
+        const RegKey* key;
+        std::size_t parentLength;
+    };
+    std::string path(hiveName);
+    std::vector<Pending> pending{{&hive.root(), std::string::npos}};
+    while (!pending.empty()) {
+        const Pending p = pending.back();
+        pending.pop_back();
+        if (p.parentLength != std::string::npos) {
+            path.resize(p.parentLength);
+            path += '\\';
+            path += p.key->name();
+        }
+        const RegKey& key = *p.key;
+        if (!key.values().empty() || key.subkeys().empty()) {
+            out += '[';
+            out += path;
+            out += "]\n";
+            for (const RegValue& v : key.values()) writeValue(out, v);
+            out += '\n';
+        }
+        const auto& subkeys = key.subkeys();
+        for (auto it = subkeys.end(); it != subkeys.begin();) {
+            --it;
+            pending.push_back({&*it, path.size()});
+        }
+    }
     return out;
 }
 

@@ -13,7 +13,7 @@ std::vector<std::string> utf8Path(const std::string& ansiPath) { return splitKey
 bool isHive(std::uint32_t root) { return root == reg::HKEY_CURRENT_USER || root == reg::HKEY_LOCAL_MACHINE; }
 
 // Names that cannot stand on a line of the text form.
-bool writableName(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+bool writableName(const std::string& s) { return s.find('\n') == std::string::npos; }
 
 }  // namespace
 
@@ -30,11 +30,10 @@ std::optional<StoreRegistry::Location> StoreRegistry::locate(std::uint32_t root,
     std::vector<std::string> classes{"Software", "Classes"};
     classes.insert(classes.end(), path.begin(), path.end());
     if (forReading) {
-        Hive machine;
-        Hive user;
-        if (!(loadHive(reg::HKEY_CURRENT_USER, user) && user.find(classes)) && loadHive(reg::HKEY_LOCAL_MACHINE, machine) &&
-            machine.find(classes)) {
-            return Location{reg::HKEY_LOCAL_MACHINE, std::move(classes)};
+        const HivePtr user = loadHive(reg::HKEY_CURRENT_USER);
+        if (!(user && user->find(classes))) {
+            const HivePtr machine = loadHive(reg::HKEY_LOCAL_MACHINE);
+            if (machine && machine->find(classes)) return Location{reg::HKEY_LOCAL_MACHINE, std::move(classes)};
         }
     }
     return Location{reg::HKEY_CURRENT_USER, std::move(classes)};
@@ -43,13 +42,13 @@ std::optional<StoreRegistry::Location> StoreRegistry::locate(std::uint32_t root,
 std::int32_t StoreRegistry::openKey(std::uint32_t root, const std::string& path, std::uint32_t access, Key& key) {
     auto where = locate(root, path, true);
     if (!where) return reg::ERROR_INVALID_HANDLE;
-    Hive hive;
-    if (!loadHive(where->hive, hive)) return reg::ERROR_INVALID_HANDLE;
-    const RegKey* found = hive.find(where->path);
+    HivePtr hive = loadHive(where->hive);
+    if (!hive) return reg::ERROR_INVALID_HANDLE;
+    const RegKey* found = hive->find(where->path);
     if (!found) return reg::ERROR_FILE_NOT_FOUND;
     if ((access & reg::kWriteRights) != 0 && !canWrite(where->hive, where->path)) return reg::ERROR_ACCESS_DENIED;
     key = nextKey_++;
-    open_[key] = OpenKey{std::move(*where), found->values};
+    open_[key] = OpenKey{std::move(*where), std::move(hive), found};
     return reg::ERROR_SUCCESS;
 }
 
@@ -58,10 +57,8 @@ std::int32_t StoreRegistry::queryValue(Key key, const std::string& name, std::ui
     auto it = open_.find(key);
     if (it == open_.end()) return reg::ERROR_INVALID_HANDLE;
     if (data && !size) return reg::ERROR_INVALID_PARAMETER;
-    const std::string utf8Name = automation::ansiToUtf8(name);
-    auto v = std::find_if(it->second.values.begin(), it->second.values.end(),
-                          [&](const RegValue& x) { return sameName(x.name, utf8Name); });
-    if (v == it->second.values.end()) return reg::ERROR_FILE_NOT_FOUND;
+    const RegValue* v = it->second.key->value(automation::ansiToUtf8(name));
+    if (!v) return reg::ERROR_FILE_NOT_FOUND;
     if (type) *type = v->type;
     const auto needed = static_cast<std::uint32_t>(v->data.size());
     if (!data) {
@@ -87,32 +84,27 @@ std::int32_t StoreRegistry::setValue(std::uint32_t root, const std::string& path
     if (!writableName(utf8Name) || !std::all_of(where->path.begin(), where->path.end(), writableName)) {
         return reg::ERROR_INVALID_PARAMETER;
     }
-    Hive hive;
-    if (!loadHive(where->hive, hive)) return reg::ERROR_INVALID_HANDLE;
+    const HivePtr current = loadHive(where->hive);
+    if (!current) return reg::ERROR_INVALID_HANDLE;
     if (!canWrite(where->hive, where->path)) return reg::ERROR_ACCESS_DENIED;
-    RegKey& key = hive.ensure(where->path);
-    if (RegValue* existing = key.value(utf8Name)) {
-        existing->type = type;
-        existing->data = data;
-    } else {
-        key.values.push_back(RegValue{utf8Name, type, data});
-    }
-    return saveHive(where->hive, hive);
+    auto hive = std::make_shared<Hive>(*current);
+    hive->ensure(where->path).setValue(utf8Name, type, data);
+    return saveHive(where->hive, std::move(hive));
 }
 
 std::int32_t StoreRegistry::deleteValue(std::uint32_t root, const std::string& path, const std::string& name) {
     auto where = locate(root, path, true);
     if (!where) return reg::ERROR_INVALID_HANDLE;
-    Hive hive;
-    if (!loadHive(where->hive, hive)) return reg::ERROR_INVALID_HANDLE;
-    RegKey* key = hive.find(where->path);
+    const HivePtr current = loadHive(where->hive);
+    if (!current) return reg::ERROR_INVALID_HANDLE;
+    const RegKey* key = current->find(where->path);
     if (!key) return reg::ERROR_FILE_NOT_FOUND;
     const std::string utf8Name = automation::ansiToUtf8(name);
-    auto it = std::find_if(key->values.begin(), key->values.end(), [&](const RegValue& x) { return sameName(x.name, utf8Name); });
-    if (it == key->values.end()) return reg::ERROR_FILE_NOT_FOUND;
+    if (!key->value(utf8Name)) return reg::ERROR_FILE_NOT_FOUND;
     if (!canWrite(where->hive, where->path)) return reg::ERROR_ACCESS_DENIED;
-    key->values.erase(it);
-    return saveHive(where->hive, hive);
+    auto hive = std::make_shared<Hive>(*current);
+    hive->find(where->path)->removeValue(utf8Name);
+    return saveHive(where->hive, std::move(hive));
 }
 
 std::int32_t StoreRegistry::deleteKey(std::uint32_t root, const std::string& path) {
@@ -120,12 +112,13 @@ std::int32_t StoreRegistry::deleteKey(std::uint32_t root, const std::string& pat
     if (!where) return reg::ERROR_INVALID_HANDLE;
     // A hive's root, or Software\Classes behind the merged view, is not the caller's to remove.
     if (where->path.empty() || utf8Path(path).empty()) return reg::ERROR_ACCESS_DENIED;
-    Hive hive;
-    if (!loadHive(where->hive, hive)) return reg::ERROR_INVALID_HANDLE;
-    if (!hive.find(where->path)) return reg::ERROR_FILE_NOT_FOUND;
+    const HivePtr current = loadHive(where->hive);
+    if (!current) return reg::ERROR_INVALID_HANDLE;
+    if (!current->find(where->path)) return reg::ERROR_FILE_NOT_FOUND;
     if (!canWrite(where->hive, where->path)) return reg::ERROR_ACCESS_DENIED;
-    hive.remove(where->path);
-    return saveHive(where->hive, hive);
+    auto hive = std::make_shared<Hive>(*current);
+    hive->remove(where->path);
+    return saveHive(where->hive, std::move(hive));
 }
 
 }  // namespace qor::platform::regstore

@@ -4,7 +4,12 @@
 // view the system gives: the user's Software\Classes first, then the machine's,
 // and writes go to the user's. Subclasses say where hives live and who may
 // write them.
+//
+// A hive is handed out whole and never changed in place: a change is made to a
+// copy that replaces it once stored, so an open key keeps reading the values
+// it was opened with, and a lookup costs a search, not a copy.
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,10 +30,12 @@ public:
     std::int32_t deleteKey(std::uint32_t root, const std::string& path) override;
 
 protected:
-    // The hive as stored now; false when root names no hive of this store.
-    virtual bool loadHive(std::uint32_t hive, Hive& out) const = 0;
-    // ERROR_SUCCESS, or the error that kept it from being stored.
-    virtual std::int32_t saveHive(std::uint32_t hive, const Hive& h) = 0;
+    using HivePtr = std::shared_ptr<const Hive>;
+    // The hive as stored now; null when root names no hive of this store.
+    virtual HivePtr loadHive(std::uint32_t hive) const = 0;
+    // ERROR_SUCCESS, or the error that kept it from being stored; once stored,
+    // h is what loadHive gives.
+    virtual std::int32_t saveHive(std::uint32_t hive, HivePtr h) = 0;
     virtual bool canWrite(std::uint32_t hive, const std::vector<std::string>& path) const = 0;
 
 private:
@@ -38,7 +45,8 @@ private:
     };
     struct OpenKey {
         Location where;
-        std::vector<RegValue> values;  // as they were when the key was opened
+        HivePtr hive;        // as it was when the key was opened
+        const RegKey* key;   // inside hive
     };
     // Where root\path lives (the first existing one of a merged view when
     // forReading), or nullopt for an unknown root.
