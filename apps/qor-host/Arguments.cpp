@@ -91,6 +91,18 @@ std::vector<std::string> splitWords(std::string_view text) {
     return words;
 }
 
+std::optional<CommandLine> splitCommand(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
+    CommandLine c;
+    const auto nameEnd = line.find_first_of(" \t", first);
+    c.name = std::string(line.substr(first, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - first));
+    if (nameEnd != std::string_view::npos) c.rest = std::string(line.substr(nameEnd + 1));
+    c.words = splitWords(c.rest);
+    return c;
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options o;
     bool haveApp = false;

@@ -33,4 +33,13 @@ double parseSeconds(std::string_view text);
 // Words separated by blanks (spaces or tabs).
 std::vector<std::string> splitWords(std::string_view text);
 
+// One line of the host's input, cut into the command's name and its arguments.
+struct CommandLine {
+    std::string name;
+    std::string rest;                 // everything after the name and one blank, verbatim
+    std::vector<std::string> words;   // rest split at blanks
+};
+// Nothing for a blank line or a comment ("#" first); a carriage return at the end is dropped.
+std::optional<CommandLine> splitCommand(std::string_view line);
+
 }  // namespace qor::host

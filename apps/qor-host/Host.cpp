@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Json.h"
+#include "LineReader.h"
 #include "Output.h"
 #include "automation/CodePage.h"
 #include "automation/Error.h"
@@ -27,6 +28,14 @@ void expectWords(const std::string& name, const std::vector<std::string>& words,
 }
 
 std::string boolJson(bool v) { return v ? "true" : "false"; }
+
+// The fixed clock moves only within the date range; past it, it stays where it is.
+void advanceClock(platform::fake::FakeClock& clock, double seconds) {
+    const automation::Date next = clock.utcNow().addSeconds(seconds);
+    if (!next.inRange())
+        throw Error(errc::Overflow, "the clock would leave the dates from the year 100 to 9999", kSource);
+    clock.set(next);
+}
 
 void writeError(const std::string& command, std::int32_t number, const std::string& source,
                 const std::string& description) {
@@ -213,7 +222,7 @@ void Host::registerCommands() {
         const std::int64_t n = c.words.empty() ? 1 : parseInteger(c.words[0], 0, INT32_MAX);
         auto& clock = countdown();
         for (std::int64_t i = 0; i < n; ++i) {
-            if (fixedClock_) fixedClock_->advanceSeconds(1);
+            if (fixedClock_) advanceClock(*fixedClock_, 1);
             clock.tick();
             writeCells();
         }
@@ -276,22 +285,15 @@ void Host::registerCommands() {
         const double seconds = parseSeconds(c.words[0]);
         if (!fixedClock_)
             throw Error(errc::InvalidArgument, "advance needs a fixed clock: start the host with --now", kSource);
-        fixedClock_->advanceSeconds(seconds);
+        advanceClock(*fixedClock_, seconds);
         return std::string("null");
     };
 }
 
 bool Host::execute(const std::string& rawLine) {
-    std::string line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') return true;  // blank lines and comments
-
-    Command c;
-    const auto nameEnd = line.find_first_of(" \t", first);
-    c.name = line.substr(first, nameEnd == std::string::npos ? std::string::npos : nameEnd - first);
-    if (nameEnd != std::string::npos) c.rest = line.substr(nameEnd + 1);
-    c.words = splitWords(c.rest);
+    const std::optional<Command> parsed = splitCommand(rawLine);
+    if (!parsed) return true;  // blank lines and comments
+    const Command& c = *parsed;
 
     if (c.name == "quit") {
         if (!c.words.empty()) {
@@ -314,6 +316,11 @@ bool Host::execute(const std::string& rawLine) {
         writeError(c.name, errc::InternalError, kSource, "unknown failure");
     }
     return true;
+}
+
+void Host::lineTooLong() {
+    writeError(kSource, errc::Overflow, kSource,
+               "a line longer than " + std::to_string(kMaxLineBytes) + " bytes was skipped");
 }
 
 }  // namespace qor::host

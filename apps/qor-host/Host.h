@@ -33,13 +33,11 @@ public:
 
     // Runs one line; false after "quit". Never throws: errors are written.
     bool execute(const std::string& line);
+    // Tells that a line longer than the reader takes was skipped.
+    void lineTooLong();
 
 private:
-    struct Command {
-        std::string name;
-        std::string rest;                 // everything after the name and one blank, verbatim
-        std::vector<std::string> words;   // rest split at blanks
-    };
+    using Command = CommandLine;
     using Handler = std::function<std::string(const Command&)>;  // returns the result's JSON
 
     void registerCommands();

@@ -6,12 +6,50 @@
 
 namespace qor::host {
 
-LineReader::LineReader(int fd, std::function<bool(const std::string&)> run, std::function<void()> finished,
-                       QObject* parent)
+void LineSplitter::feed(std::string_view bytes, std::deque<Line>& out) {
+    // Each byte is looked at once: the search for a line's end starts where the
+    // bytes fed now begin, never again at the start of a long line.
+    while (!bytes.empty()) {
+        const std::size_t nl = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, nl);
+        if (!dropping_) {
+            if (partial_.size() + piece.size() > max_) {
+                dropping_ = true;
+                partial_.clear();
+                partial_.shrink_to_fit();
+            } else {
+                partial_.append(piece);
+            }
+        }
+        if (nl == std::string_view::npos) return;
+        if (dropping_) {
+            out.push_back(Line{{}, true});
+        } else {
+            out.push_back(Line{std::move(partial_), false});
+        }
+        partial_.clear();
+        dropping_ = false;
+        bytes.remove_prefix(nl + 1);
+    }
+}
+
+void LineSplitter::finish(std::deque<Line>& out) {
+    if (dropping_) {
+        out.push_back(Line{{}, true});
+    } else if (!partial_.empty()) {
+        out.push_back(Line{std::move(partial_), false});
+    }
+    partial_.clear();
+    dropping_ = false;
+}
+
+LineReader::LineReader(int fd, std::function<bool(const std::string&)> run, std::function<void()> overlong,
+                       std::function<void()> finished, QObject* parent)
     : QObject(parent),
       fd_(fd),
       notifier_(fd, QSocketNotifier::Read),
       run_(std::move(run)),
+      overlong_(std::move(overlong)),
       finished_(std::move(finished)) {
     connect(&notifier_, &QSocketNotifier::activated, this, &LineReader::readAvailable);
 }
@@ -24,17 +62,9 @@ void LineReader::readAvailable() {
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         endOfInput_ = true;
-        // A last line without its newline is still a command.
-        if (!partial_.empty()) lines_.push_back(std::move(partial_));
-        partial_.clear();
+        splitter_.finish(lines_);
     } else {
-        partial_.append(buf, static_cast<std::size_t>(n));
-        std::size_t start = 0, nl;
-        while ((nl = partial_.find('\n', start)) != std::string::npos) {
-            lines_.push_back(partial_.substr(start, nl - start));
-            start = nl + 1;
-        }
-        partial_.erase(0, start);
+        splitter_.feed(std::string_view(buf, static_cast<std::size_t>(n)), lines_);
     }
     if (!lines_.empty() || endOfInput_) {
         notifier_.setEnabled(false);
@@ -45,9 +75,11 @@ void LineReader::readAvailable() {
 void LineReader::runNext() {
     if (done_) return;
     if (!lines_.empty()) {
-        const std::string line = std::move(lines_.front());
+        const LineSplitter::Line line = std::move(lines_.front());
         lines_.pop_front();
-        if (!run_(line)) {
+        if (line.overlong) {
+            overlong_();
+        } else if (!run_(line.text)) {
             finish();
             return;
         }

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     {
         qor::host::Host host(options, world.clock());
         qor::host::LineReader reader(
-            0, [&host](const std::string& line) { return host.execute(line); }, [] { QCoreApplication::quit(); });
+            0, [&host](const std::string& line) { return host.execute(line); }, [&host] { host.lineTooLong(); },
+            [] { QCoreApplication::quit(); });
         status = app.exec();
     }
     return status;

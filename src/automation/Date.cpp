@@ -78,6 +78,7 @@ Date Date::fromUnixSeconds(double seconds) { return fromLinearDays(seconds / kSe
 double Date::toUnixSeconds() const { return (linearDays() - kUnixEpochSerial) * kSecondsPerDay; }
 
 DateParts Date::parts() const {
+    if (!inRange()) throw Error::standard(errc::Overflow);
     // Rounding to the nearest second first is what makes 23:59:59.6 read as the next day.
     const double totalSeconds = std::round(linearDays() * kSecondsPerDay);
     const double dayNumber = std::floor(totalSeconds / kSecondsPerDay);
@@ -108,23 +109,29 @@ Date Date::addMinutes(double minutes) const { return addDays(minutes / 1440.0); 
 Date Date::addSeconds(double seconds) const { return addDays(seconds / kSecondsPerDay); }
 
 Date Date::addMonths(int months) const {
+    if (!inRange()) throw Error::standard(errc::Overflow);
     const double lin = linearDays();
     const double time = lin - std::floor(lin);
     int y = 0, m = 0, d = 0;
     civilFromDays(static_cast<std::int64_t>(std::floor(lin)) + kSerialZeroUnixDays, y, m, d);
-    const int total = y * 12 + (m - 1) + months;
-    const int ny = total >= 0 ? total / 12 : (total - 11) / 12;
-    const int nm = total - ny * 12 + 1;
-    if (ny < 100 || ny > 9999) throw Error::standard(errc::InvalidArgument);
+    const std::int64_t total = std::int64_t{y} * 12 + (m - 1) + months;
+    if (total < 100 * 12 || total >= 10000 * 12) throw Error::standard(errc::InvalidArgument);
+    const int ny = static_cast<int>(total / 12);
+    const int nm = static_cast<int>(total - std::int64_t{ny} * 12 + 1);
     const int nd = d > daysInMonth(ny, nm) ? daysInMonth(ny, nm) : d;
     const double days = static_cast<double>(daysFromCivil(ny, static_cast<unsigned>(nm), static_cast<unsigned>(nd)) -
                                             kSerialZeroUnixDays);
     return fromLinearDays(days + time);
 }
 
-Date Date::addYears(int years) const { return addMonths(years * 12); }
+Date Date::addYears(int years) const {
+    // Past this many years every result lies outside the range anyway.
+    if (years > 10000 || years < -10000) throw Error::standard(errc::InvalidArgument);
+    return addMonths(years * 12);
+}
 
 std::int64_t Date::secondsUntil(Date other) const {
+    if (!inRange() || !other.inRange()) throw Error::standard(errc::Overflow);
     const auto a = static_cast<std::int64_t>(std::llround(linearDays() * kSecondsPerDay));
     const auto b = static_cast<std::int64_t>(std::llround(other.linearDays() * kSecondsPerDay));
     return b - a;

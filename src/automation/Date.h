@@ -27,6 +27,14 @@ public:
 
     constexpr double serial() const { return serial_; }
 
+    // The Automation range, 1 January 100 00:00 to 31 December 9999 23:59:59:
+    // the serials strictly between these two (a negative serial's fraction
+    // counts forward, so -657434.5 is noon of 1 January 100).
+    static constexpr double kBeforeFirst = -657435.0;
+    static constexpr double kAfterLast = 2958466.0;
+    static constexpr bool inRange(double serial) { return serial > kBeforeFirst && serial < kAfterLast; }
+    constexpr bool inRange() const { return inRange(serial_); }
+
     // Exact construction from a calendar date and time of day; throws
     // Error(InvalidArgument) for a date that does not exist or lies outside the
     // Automation range (years 100 to 9999).
@@ -39,7 +47,9 @@ public:
     double linearDays() const;
     static Date fromLinearDays(double days);
 
-    // Calendar fields after rounding to the nearest second.
+    // Calendar fields after rounding to the nearest second. A serial outside
+    // the range (or not a number) has none: Error(Overflow), as for every
+    // operation below that needs the calendar.
     DateParts parts() const;
     int year() const { return parts().year; }
     int month() const { return parts().month; }

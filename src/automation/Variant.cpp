@@ -24,9 +24,8 @@ locale_t cLocale() {
     return c;
 }
 
-// The Automation range: 1 January 100 to 31 December 9999.
 Date dateInRange(double serial) {
-    if (!(serial >= -657434.0 && serial < 2958466.0)) fail(errc::Overflow);
+    if (!Date::inRange(serial)) fail(errc::Overflow);
     return Date(serial);
 }
 
@@ -174,7 +173,8 @@ bool Variant::toBoolean() const {
 
 Date Variant::toDate() const {
     switch (type()) {
-    case VarType::Date: return std::get<Date>(value_);
+    // A date read from a file may be any double.
+    case VarType::Date: return dateInRange(std::get<Date>(value_).serial());
     case VarType::String: {
         Date d;
         if (parseIsoDate(trim(std::get<std::string>(value_)), d)) return d;

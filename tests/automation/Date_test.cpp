@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "automation/Error.h"
+#include "support/Errors.h"
 
 using qor::automation::Date;
 
@@ -53,4 +56,26 @@ TEST(Date, ReadingRoundsToTheNearestSecond) {
 TEST(Date, InvalidPartsAreRejected) {
     EXPECT_THROW(Date::fromParts(2025, 2, 29), qor::automation::Error);
     EXPECT_THROW(Date::fromParts(2025, 13, 1), qor::automation::Error);
+}
+
+// A serial read from a file may be any double; once, -1e300 reached the
+// calendar arithmetic unchecked (undefined behaviour, a year 2030437201).
+TEST(Date, SerialsOutsideTheRangeHaveNoCalendarAndOverflow) {
+    const double outside[] = {-1e300, 1e300, -657435.0, 2958466.0, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double serial : outside) {
+        SCOPED_TRACE(serial);
+        const Date d(serial);
+        EXPECT_FALSE(d.inRange());
+        EXPECT_EQ(qor::test::errorNumberOf([&] { d.parts(); }), 6);
+        EXPECT_EQ(qor::test::errorNumberOf([&] { d.addMonths(1); }), 6);
+        EXPECT_EQ(qor::test::errorNumberOf([&] { Date(0).secondsUntil(d); }), 6);
+    }
+    // The ends of the range themselves have their calendar.
+    EXPECT_EQ(Date(-657434.5).parts().year, 100) << "noon of 1 January 100";
+    EXPECT_EQ(Date(-657434.5).parts().hour, 12);
+    EXPECT_EQ(Date(2958465.99998).parts().year, 9999);
+    // Month steps whose result leaves the range are refused without overflowing an int.
+    EXPECT_EQ(qor::test::errorNumberOf([] { Date::fromParts(2026, 1, 1).addMonths(2147483647); }), 5);
+    EXPECT_EQ(qor::test::errorNumberOf([] { Date::fromParts(2026, 1, 1).addYears(-2147483647); }), 5);
+    EXPECT_EQ(qor::test::errorNumberOf([] { Date::fromParts(9999, 12, 1).addMonths(1); }), 5);
 }

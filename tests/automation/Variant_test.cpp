@@ -34,6 +34,11 @@ TEST(Variant, ConversionErrorsCarryTheirNumbers) {
     EXPECT_EQ(errorOf([] { Variant(std::nan("")).toDate(); }), 6);
     EXPECT_EQ(errorOf([] { Variant("soon").toDate(); }), 13);
     EXPECT_EQ(Variant("2958465").toDate().serial(), 2958465.0);
+    // A date value that came from a file unchecked: converting it, also to text, overflows.
+    const Variant fromFile{qor::automation::Date(-1e300)};
+    EXPECT_EQ(errorOf([&] { fromFile.toDate(); }), 6);
+    EXPECT_EQ(errorOf([&] { fromFile.toText(); }), 6);
+    EXPECT_EQ(fromFile.toDouble(), -1e300) << "as a number it is what it is";
 }
 
 // A widget application takes LC_NUMERIC from the environment; numbers in the

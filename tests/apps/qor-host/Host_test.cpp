@@ -162,6 +162,9 @@ TEST_F(HostTest, EachBadCommandGetsOneErrorAndTheHostGoesOn) {
         {"main.iFixtureRows many", "main.iFixtureRows", 13},
         {"main.message UPDATED", "main.message", 91},  // not started: no trap
         {"advance soon", "advance", 13},
+        // Once moved the clock to a year 2030437201 and on into undefined behaviour.
+        {"advance 1e300", "advance", 6},
+        {"advance -1e300", "advance", 6},
         {"clock.tick -1", "clock.tick", 6},
         {"db.sql SELECT 1", "db.sql", 91},
         {"quit now", "quit", 450},
@@ -287,6 +290,23 @@ TEST_F(HostTest, NoticeSentByAnotherProgramIsHandledWhileTheHostWaits) {
     EXPECT_EQ(names(r, 1, 8), fixtures(5, 12));
 }
 #endif
+
+// A long line was once read in quadratic time (100 MB: 11 s) and held whole.
+TEST_F(HostTest, ALineOverTheLimitGetsOneErrorAndTheNextLinesStillRun) {
+    std::string script = "main.iFixtureRows 3\n";
+    script += "db.sql SELECT '" + std::string(20 * 1024 * 1024, 'x') + "'\n";
+    script += "main.iFixtureRows\n";
+    script += std::string(2 * 1024 * 1024, ' ');  // the last line, without its end
+    const HostRun r = app_.run(script);
+    ASSERT_EQ(r.kinds(), (Kinds{"result:main.iFixtureRows", "error:qor-host", "result:main.iFixtureRows",
+                                "error:qor-host"}))
+        << r.errors;
+    const QJsonObject e = r.lines[1].inner();
+    EXPECT_EQ(e["number"].toInt(), 6);
+    EXPECT_NE(e["description"].toString().toStdString().find("1048576"), std::string::npos);
+    EXPECT_EQ(r.lines[2].value().toInt(), 3);
+    EXPECT_EQ(r.exitCode, 0);
+}
 
 TEST_F(HostTest, BadHostCommandLinesEndWithOneErrorAndStatus2) {
     const std::vector<QStringList> bad = {

@@ -283,6 +283,27 @@ TEST_F(FixtureListTest, NullStartFallsBackToTheFixturesOwnTexts) {
     EXPECT_EQ(rows[0].info1r, "at home");
 }
 
+// A start outside the date range once reached the calendar unchecked and
+// showed a year 2030437201; it is no date, so the fixture's own texts stand in.
+TEST_F(FixtureListTest, AStartOutsideTheDateRangeFallsBackToTheFixturesOwnTexts) {
+    std::vector<FixtureRow> rows;
+    for (double serial : {-1e300, 1e300, 2958466.0}) {
+        FixtureRow r{automation::Date(serial), "far"};
+        r.info1l = "date " + std::to_string(rows.size());
+        r.info1r = "time";
+        rows.push_back(r);
+    }
+    rows.push_back(FixtureRow{utc(2026, 12, 21, 14, 30), "near"});
+    open(rows, 4, 3);
+    const auto shown = recorder->take();
+    ASSERT_EQ(shown.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(shown[i].info1l, "date " + std::to_string(i));
+        EXPECT_EQ(shown[i].info1r, "time");
+    }
+    EXPECT_EQ(shown[3].info1r, system::qorDates::formatTime24(utc(2026, 12, 21, 15, 30)));
+}
+
 TEST_F(FixtureListTest, DateAndTimeAreLocalAndTheDateChangesAtLocalMidnight) {
     open({{utc(2026, 12, 21, 14, 30), "afternoon"}, {utc(2026, 12, 21, 23, 30), "late"}}, 2);
     const auto rows = recorder->take();
