@@ -36,6 +36,9 @@ private:
 
 // The database password: a setting of the library. See PasswordSetting.cpp.
 std::string databasePassword();
+// Replaces the setting for this process (empty: the shipped value), for a host
+// that keeps the password elsewhere.
+void setDatabasePassword(const std::string& password);
 // "MS ACCESS;pwd=" followed by the password.
 std::string connectString();
 

@@ -51,16 +51,30 @@ TEST_F(SessionTest, AFailedStartReturnsTheDescriptionAndKeepsTheEarlierState) {
     EXPECT_TRUE(boxes.requests().empty());
 }
 
+// Sets the password setting for a scope and puts the earlier one back.
+class ScopedPassword {
+public:
+    explicit ScopedPassword(const std::string& value) : old_(database::databasePassword()) {
+        database::setDatabasePassword(value);
+    }
+    ~ScopedPassword() { database::setDatabasePassword(old_); }
+    ScopedPassword(const ScopedPassword&) = delete;
+    ScopedPassword& operator=(const ScopedPassword&) = delete;
+
+private:
+    std::string old_;
+};
+
 TEST_F(SessionTest, ThePasswordSettingIsTheKeyAndNeverAppearsInAnError) {
     {
-        ScopedEnv password("QOR_DATABASE_PASSWORD", "another-s3cret");
+        ScopedPassword password("another-s3cret");
         EXPECT_EQ(database::databasePassword(), "another-s3cret");
         EXPECT_EQ(database::connectString(), "MS ACCESS;pwd=another-s3cret");
         writeIds("data.qor");
         EXPECT_EQ(db.start(app.path()), "");
     }
     // The shipped value, also for a setting left blank, does not open that file.
-    ScopedEnv blank("QOR_DATABASE_PASSWORD", "");
+    ScopedPassword blank("");
     EXPECT_EQ(database::connectString(), "MS ACCESS;pwd=r482kvu");
     database::QORDatabase other;
     const std::string why = other.start(app.path());
@@ -68,6 +82,9 @@ TEST_F(SessionTest, ThePasswordSettingIsTheKeyAndNeverAppearsInAnError) {
     EXPECT_EQ(why.find("another-s3cret"), std::string::npos);
     EXPECT_EQ(why.find("r482kvu"), std::string::npos);
     EXPECT_EQ(other.getDB(), nullptr);
+    // Read once as the library loaded: a variable set later changes nothing.
+    ScopedEnv late("QOR_DATABASE_PASSWORD", "too-late");
+    EXPECT_EQ(database::databasePassword(), "r482kvu");
 }
 
 TEST_F(SessionTest, OpenRsFullUpdateIsOnTheFirstRecordOrEmptyWithoutMessage) {

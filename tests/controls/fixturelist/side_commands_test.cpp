@@ -1,10 +1,16 @@
 // showDirections, updateWWW and the "UPDATED" notice arriving at the trap.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <filesystem>
+#include <fstream>
 
 #include "FixtureListHarness.h"
 #include "controls/fixturelist/FixtureList.h"
+#include "database/QORDatabase.h"
 #include "support/TempDir.h"
 #include "support/World.h"
 
@@ -112,6 +118,60 @@ TEST_F(SideCommandsTest, UpdateWwwPlaysTheSoundThenOpensTheAddress) {
     EXPECT_EQ(world.shell.requests()[0].file, "http://www.example.org/update");
     EXPECT_EQ(world.shell.requests()[0].showCommand, platform::kShowMaximized);
     EXPECT_TRUE(world.boxes.requests().empty());
+}
+
+// The password setting once stayed in the environment, so the shell's opener
+// (and whatever it started) received it. A host of its own, given the password
+// in its environment, opens the update page through the real shell; a stand-in
+// opener on its PATH writes down what it was given.
+TEST(UpdateWwwChild, TheShellsOpenerGetsNoPasswordInItsEnvironment) {
+    TempDir dir;
+    const std::string secret = "child-s3cret-7f2";
+    QDir().mkpath(QString::fromStdString(dir.file("app")));
+    {
+        const std::string shipped = database::databasePassword();
+        database::setDatabasePassword(secret);
+        writeData(dir.file("app/data.qor"), {{"registrypath", "Software\\Test Club"}, {"teamid", "7"},
+                                             {"wwwupdate", "www.example.org/update"}},
+                  {});
+        writeFixtures(dir.file("app/fixtures.qor"), daily(3, utc(2026, 12, 21)));
+        database::setDatabasePassword(shipped);
+    }
+    std::ofstream(dir.file("HKEY_CURRENT_USER.reg"))
+        << "[HKEY_CURRENT_USER\\Software\\Velmora Rovezu]\n\"Testing\"=\"Yes\"\n";
+    QDir().mkpath(QString::fromStdString(dir.file("bin")));
+    QDir().mkpath(QString::fromStdString(dir.file("run")));
+    const std::string opener = dir.file("bin/xdg-open");
+    std::ofstream(opener) << "#!/bin/sh\n"
+                             "printf '%s\\n' \"$@\" > '" << dir.file("args.tmp") << "'\n"
+                             "env > '" << dir.file("env.tmp") << "'\n"
+                             "mv '" << dir.file("args.tmp") << "' '" << dir.file("args") << "'\n"
+                             "mv '" << dir.file("env.tmp") << "' '" << dir.file("env") << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_DATABASE_PASSWORD", QString::fromStdString(secret));
+    env.insert("PATH", QString::fromStdString(dir.file("bin")) + ":" + env.value("PATH"));
+    env.insert("QOR_REGISTRY_HKCU", QString::fromStdString(dir.file("HKEY_CURRENT_USER.reg")));
+    env.insert("QOR_REGISTRY_HKLM", QString::fromStdString(dir.file("HKEY_LOCAL_MACHINE.reg")));
+    env.insert("QOR_RUNTIME_DIR", QString::fromStdString(dir.file("run")));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(QOR_HOST_CHILD_PATH), {QString::fromStdString(dir.file("app/"))});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+
+    // The opener is started detached: wait for what it writes.
+    for (int i = 0; i < 600 && !QFile::exists(QString::fromStdString(dir.file("env"))); ++i) QThread::msleep(50);
+    std::ifstream argsFile(dir.file("args")), envFile(dir.file("env"));
+    const std::string args((std::istreambuf_iterator<char>(argsFile)), std::istreambuf_iterator<char>());
+    const std::string seen((std::istreambuf_iterator<char>(envFile)), std::istreambuf_iterator<char>());
+    // The address came from data.qor: the child opened it with the password from its environment.
+    EXPECT_EQ(args, "http://www.example.org/update\n");
+    EXPECT_NE(seen.find("QOR_REGISTRY_HKCU="), std::string::npos) << "the rest of the environment passes on";
+    EXPECT_EQ(seen.find("QOR_DATABASE_PASSWORD"), std::string::npos);
+    EXPECT_EQ(seen.find(secret), std::string::npos);
 }
 
 // Players that note how many message boxes had been asked for when they played.
