@@ -28,10 +28,11 @@ public:
     constexpr double serial() const { return serial_; }
 
     // The Automation range, 1 January 100 00:00 to 31 December 9999 23:59:59:
-    // the serials strictly between these two (a negative serial's fraction
-    // counts forward, so -657434.5 is noon of 1 January 100).
+    // the serials strictly between these two. A negative serial's fraction
+    // counts forward, so -657434.5 is noon of 1 January 100; the last half
+    // second of 9999 would read, rounded to the second, as the year 10000.
     static constexpr double kBeforeFirst = -657435.0;
-    static constexpr double kAfterLast = 2958466.0;
+    static constexpr double kAfterLast = 2958466.0 - 0.5 / 86400.0;
     static constexpr bool inRange(double serial) { return serial > kBeforeFirst && serial < kAfterLast; }
     constexpr bool inRange() const { return inRange(serial_); }
 

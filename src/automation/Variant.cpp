@@ -119,7 +119,10 @@ std::string Variant::toText() const {
     case VarType::Date: {
         const Date d = std::get<Date>(value_);
         const DateParts p = d.parts();
-        const std::string date = std::to_string(p.year) + "-" + ascii::twoDigits(p.month) + "-" + ascii::twoDigits(p.day);
+        // Four digits, so that a year before 1000 reads back as a date.
+        char year[8];
+        std::snprintf(year, sizeof year, "%04d", p.year);
+        const std::string date = year + ("-" + ascii::twoDigits(p.month)) + "-" + ascii::twoDigits(p.day);
         const std::string time = ascii::twoDigits(p.hour) + ":" + ascii::twoDigits(p.minute) + ":" + ascii::twoDigits(p.second);
         const bool hasTime = p.hour || p.minute || p.second;
         const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
@@ -143,7 +146,11 @@ double Variant::toDouble() const {
     case VarType::String: {
         double d = 0;
         const std::string& s = std::get<std::string>(value_);
-        if (parseNumber(s, d)) return d;
+        if (parseNumber(s, d)) {
+            // "1E+999" is a number, but none a double holds.
+            if (!std::isfinite(d)) fail(errc::Overflow);
+            return d;
+        }
         if (ascii::equalsNoCase(ascii::trim(s), "True")) return -1.0;
         if (ascii::equalsNoCase(ascii::trim(s), "False")) return 0.0;
         Date date;

@@ -61,7 +61,8 @@ TEST(Date, InvalidPartsAreRejected) {
 // A serial read from a file may be any double; once, -1e300 reached the
 // calendar arithmetic unchecked (undefined behaviour, a year 2030437201).
 TEST(Date, SerialsOutsideTheRangeHaveNoCalendarAndOverflow) {
-    const double outside[] = {-1e300, 1e300, -657435.0, 2958466.0, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    // 2958465.9999956 is 23:59:59.6 on 31 December 9999, which reads as the year 10000.
+    const double outside[] = {-1e300, 1e300, -657435.0, 2958466.0, 2958465.9999956, std::nan(""), HUGE_VAL, -HUGE_VAL};
     for (double serial : outside) {
         SCOPED_TRACE(serial);
         const Date d(serial);
@@ -74,6 +75,7 @@ TEST(Date, SerialsOutsideTheRangeHaveNoCalendarAndOverflow) {
     EXPECT_EQ(Date(-657434.5).parts().year, 100) << "noon of 1 January 100";
     EXPECT_EQ(Date(-657434.5).parts().hour, 12);
     EXPECT_EQ(Date(2958465.99998).parts().year, 9999);
+    EXPECT_EQ(Date(2958465.999993).parts().second, 59) << "23:59:59.4 stays in 9999";
     // Month steps whose result leaves the range are refused without overflowing an int.
     EXPECT_EQ(qor::test::errorNumberOf([] { Date::fromParts(2026, 1, 1).addMonths(2147483647); }), 5);
     EXPECT_EQ(qor::test::errorNumberOf([] { Date::fromParts(2026, 1, 1).addYears(-2147483647); }), 5);

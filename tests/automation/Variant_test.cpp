@@ -33,6 +33,9 @@ TEST(Variant, ConversionErrorsCarryTheirNumbers) {
     EXPECT_EQ(errorOf([] { Variant("3e9").toDate(); }), 6);
     EXPECT_EQ(errorOf([] { Variant(std::nan("")).toDate(); }), 6);
     EXPECT_EQ(errorOf([] { Variant("soon").toDate(); }), 13);
+    // A text beyond the largest double once converted to infinity.
+    EXPECT_EQ(errorOf([] { Variant("1E+999").toDouble(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant(Variant(-1.7976931348623157e308).toText()).toDouble(); }), 6);
     EXPECT_EQ(Variant("2958465").toDate().serial(), 2958465.0);
     // A date value that came from a file unchecked: converting it, also to text, overflows.
     const Variant fromFile{qor::automation::Date(-1e300)};
@@ -76,6 +79,10 @@ TEST(Variant, TextForms) {
     EXPECT_EQ(Variant(-0.0).toText(), "0") << "once written as -0";
     EXPECT_EQ(Variant(qor::automation::Date::fromParts(2026, 12, 20, 14, 30)).toText(), "2026-12-20 14:30:00");
     EXPECT_EQ(Variant().toText(), "");
+    // A year before 1000 once lost its leading zero, and the text no longer read as a date.
+    const Variant early(qor::automation::Date::fromParts(804, 11, 6));
+    EXPECT_EQ(early.toText(), "0804-11-06");
+    EXPECT_EQ(Variant(early.toText()).toDate(), early.toDate());
 }
 
 TEST(Variant, BooleansAreMinusOneAndZero) {

@@ -1,0 +1,13 @@
+#pragma once
+// A property a fuzz target checks: when it does not hold, the input is a
+// finding, reported the way a crash is.
+#include <cstdio>
+#include <cstdlib>
+
+#define QOR_FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
