@@ -288,7 +288,10 @@ TEST_F(FileRegistryTest, AHiveIsReadAgainOnlyWhenItsFileChanged) {
     // This store's own change is seen at once, and so is the file's removal.
     ASSERT_EQ(registry.setValue(reg::HKEY_CURRENT_USER, "Software\\V", "Testing", reg::REG_SZ, ansiz("Mine")),
               reg::ERROR_SUCCESS);
+    const int readsBefore = registry.fileReads();
     EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing"), "Mine");
+    EXPECT_EQ(readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing"), "Mine");
+    EXPECT_EQ(registry.fileReads(), readsBefore) << "the text it wrote itself is not parsed again";
     ASSERT_EQ(::unlink(hkcu.c_str()), 0);
     std::int32_t status = 0;
     readString(registry, reg::HKEY_CURRENT_USER, "Software\\V", "Testing", &status);

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace qor::platform::regstore {
 namespace {
@@ -114,7 +115,10 @@ StoreRegistry::HivePtr FileRegistry::loadHive(std::uint32_t hive) const {
     }
     const Stamp now{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                     static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-    if (cached.hive && cached.settled && cached.file == file && cached.stamp == now) return cached.hive;
+    const bool same = cached.hive && cached.file == file && cached.stamp == now;
+    if (same && cached.settled) return cached.hive;
+    // Possibly changed: read the bytes again, but parse them only when they differ.
+    const Cached earlier = same ? cached : Cached{};
 
     cached = Cached{};
     const std::int64_t readStart = nowNs();
@@ -127,14 +131,19 @@ StoreRegistry::HivePtr FileRegistry::loadHive(std::uint32_t hive) const {
     }
     std::string bytes;
     if (!readWhole(fd.get(), opened.st_size, bytes)) return kEmpty;
-    ++fileReads_;
     cached.file = file;
     // The times of the file as read: a change after that gives other times.
     cached.stamp = Stamp{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
                          static_cast<std::int64_t>(opened.st_size), nanoseconds(opened.st_mtim),
                          nanoseconds(opened.st_ctim)};
     cached.settled = std::max(cached.stamp.modified, cached.stamp.changed) + kClockStepNs < readStart;
-    cached.hive = std::make_shared<const Hive>(parseRegText(bytes, hiveName(hive)));
+    cached.textHash = std::hash<std::string>{}(bytes);
+    if (earlier.hive && earlier.textHash == cached.textHash) {
+        cached.hive = earlier.hive;
+    } else {
+        ++fileReads_;
+        cached.hive = std::make_shared<const Hive>(parseRegText(bytes, hiveName(hive)));
+    }
     return cached.hive;
 }
 
@@ -160,7 +169,7 @@ std::int32_t FileRegistry::saveHive(std::uint32_t hive, HivePtr h) {
                               Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                                     static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
                                     nanoseconds(st.st_ctim)},
-                              false, std::move(h)};
+                              false, std::hash<std::string>{}(text), std::move(h)};
     }
     return reg::ERROR_SUCCESS;
 }

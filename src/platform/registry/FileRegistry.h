@@ -9,8 +9,9 @@
 // A hive read from its file is kept and used again while the file stays the
 // same: same device and inode, size, modification and change times (to the
 // nanosecond). A file changed within the file system's clock step of being read
-// could show the same times afterwards, so a copy read that soon after the
-// file's last change is used only once and the file is read again next time.
+// (or written here) could show the same times afterwards, so until its times
+// are older than that the file is read again at each lookup, and parsed again
+// only when its bytes differ from those the kept hive came from.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,7 +28,7 @@ public:
     // keys, and changes to it are refused, so it is never replaced.
     static constexpr std::int64_t kMaxFileSize = 64LL * 1024 * 1024;
 
-    // How many times a hive file has been read and parsed by this store.
+    // How many times a hive file's text has been parsed by this store.
     int fileReads() const { return fileReads_; }
 
 protected:
@@ -46,6 +47,7 @@ private:
         std::string file;
         Stamp stamp;
         bool settled = false;  // the file's times are old enough to tell any later change
+        std::size_t textHash = 0;  // of the bytes the hive was read from or written as
         HivePtr hive;
     };
     mutable std::map<std::uint32_t, Cached> cache_;
