@@ -57,7 +57,10 @@ Variant required(const database::engine::Recordset& rs, const char* field) {
 }
 
 automation::Date dateOrDefault(const Variant& value) {
-    return value.isNull() ? system::qorDates::dateFromParts(1, 1, 2000) : value.toDate();
+    // A stored date outside the Automation range (a damaged file) is no date either.
+    const bool noDate = value.isNull() || (value.type() == automation::VarType::Date &&
+                                           !automation::Date::inRange(value.toDouble()));
+    return noDate ? system::qorDates::dateFromParts(1, 1, 2000) : value.toDate();
 }
 
 }  // namespace

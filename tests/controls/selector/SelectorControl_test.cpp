@@ -123,6 +123,17 @@ TEST_F(SelectorTest, ChosenItemReportsItsRow) {
     EXPECT_EQ(b.orderid, 6);
 }
 
+// A stored date outside the Automation range once reached the calendar
+// unchecked; like a Null one, it stands for 1 January 2000.
+TEST_F(SelectorTest, ADateOutsideTheRangeHasTheNullStandIn) {
+    writeFixtures({{.orderid = "1", .description1 = "'Far'", .startdate = "-1e300", .enddate = "1e300"}});
+    control_.start(appPath());
+    list_.choose("1");
+    ASSERT_EQ(chosen_.size(), 1u);
+    EXPECT_EQ(chosen_[0].startdate.serial(), Date::fromParts(2000, 1, 1).serial());
+    EXPECT_EQ(chosen_[0].enddate.serial(), Date::fromParts(2000, 1, 1).serial());
+}
+
 // The key is only ever read as a number: text that would widen or rewrite an
 // engine criterion names no row.
 TEST_F(SelectorTest, KeyFindsARowOnlyAsAWholeNumber) {
