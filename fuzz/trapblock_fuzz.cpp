@@ -3,8 +3,11 @@
 // last one perhaps cut short. The texts the window receives must be exactly
 // those of the whole blocks, each taken as the trap takes it: the first 255
 // bytes at most, up to the first zero byte, from the ANSI code page; an empty
-// one raises nothing. The reader itself is reached through its public header,
-// over a real socket, so the target follows it as it changes.
+// one raises nothing. A sender is meant to wait for each block's answer; one
+// that pours out blocks without reading the answers may be cut off once they
+// pile up, so the blocks answered (and at most the one whose answer could not
+// be sent) are the ones that count. The reader itself is reached through its
+// public header, over a real socket, so the target follows it as it changes.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,7 +15,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +57,8 @@ std::uint32_t get32(std::string_view s, std::size_t at) {
     return v;
 }
 
-// What the window must receive for this stream.
-std::vector<std::string> expected(std::string_view stream) {
+// The text of each whole block of the stream as the window takes it ("" raises nothing).
+std::vector<std::string> blockTexts(std::string_view stream) {
     std::vector<std::string> texts;
     std::size_t at = 0;
     while (stream.size() - at >= trap::kHeaderSize) {
@@ -61,9 +66,17 @@ std::vector<std::string> expected(std::string_view stream) {
         if (stream.size() - at - trap::kHeaderSize < cb) break;
         std::string_view body = stream.substr(at + trap::kHeaderSize, std::min<std::uint64_t>(cb, wm::kBufferSize));
         body = body.substr(0, body.find('\0'));
-        if (!body.empty()) texts.push_back(qor::automation::ansiToUtf8(body));
+        texts.push_back(qor::automation::ansiToUtf8(body));
         at += trap::kHeaderSize + cb;
     }
+    return texts;
+}
+
+// What the window receives from the first count blocks.
+std::vector<std::string> received(const std::vector<std::string>& blocks, std::size_t count) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < count && i < blocks.size(); ++i)
+        if (!blocks[i].empty()) texts.push_back(blocks[i]);
     return texts;
 }
 
@@ -107,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = connectToTrap();
     std::size_t sent = 0;
     bool closed = false;
+    std::string answers;
     // Writes, reads the answers and lets the trap's thread run, until the trap
     // has closed its end (it does so once it sees the end of the stream).
     for (long turn = 0; !closed; ++turn) {
@@ -120,11 +134,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        char answers[256];
-        const ssize_t got = ::recv(fd, answers, sizeof answers, 0);
+        char buf[4096];
+        const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+        if (got > 0) answers.append(buf, static_cast<std::size_t>(got));
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed = true;
     }
     ::close(fd);
-    QOR_FUZZ_CHECK(world->received == expected(stream));
+    // Every answer is the previous window procedure's result, 0 here.
+    QOR_FUZZ_CHECK(answers.size() % trap::kResultSize == 0);
+    QOR_FUZZ_CHECK(answers.find_first_not_of('\0') == std::string::npos);
+    const std::vector<std::string> blocks = blockTexts(stream);
+    const std::size_t answered = answers.size() / trap::kResultSize;
+    QOR_FUZZ_CHECK(answered <= blocks.size());
+    const bool allDelivered = sent == stream.size() && answered == blocks.size();
+    const bool asAnswered = world->received == received(blocks, answered);
+    const bool oneMore = !allDelivered && world->received == received(blocks, answered + 1);
+    const std::vector<std::string> want = received(blocks, blocks.size());
+    if (!(asAnswered || oneMore)) {
+        std::fprintf(stderr, "trapblock: %zu blocks, %zu answered; received %zu texts, expected %zu\n", blocks.size(),
+                     answered, world->received.size(), want.size());
+        for (std::size_t i = 0; i < std::max(want.size(), world->received.size()); ++i) {
+            std::fprintf(stderr, "  %zu: received %zd bytes, expected %zd\n", i,
+                         i < world->received.size() ? static_cast<ssize_t>(world->received[i].size()) : -1,
+                         i < want.size() ? static_cast<ssize_t>(want[i].size()) : -1);
+        }
+    }
+    QOR_FUZZ_CHECK(asAnswered || oneMore);
+    // A sender that waits for its answers loses nothing; cut off, it has had fewer answers than blocks.
+    if (answered < blocks.size()) QOR_FUZZ_CHECK(blocks.size() > 1);
     return 0;
 }
