@@ -81,7 +81,7 @@ std::vector<std::string> received(const std::vector<std::string>& blocks, std::s
 }
 
 int connectToTrap() {
-    const std::string path = trap::socketPath(kCaption);
+    const std::string& path = world->listener->path();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     QOR_FUZZ_CHECK(fd >= 0);
     sockaddr_un addr{};
