@@ -166,7 +166,9 @@ bool Countdown::getDate() {
     Date gmt;
     while (!rsCountdown->eof()) {
         const Variant v = rsCountdown->field("gmtdate");
-        if (!v.isNull() && !v.isEmpty()) {
+        // A stored date outside the Automation range (a damaged file) is no date: like Null, it never qualifies.
+        const bool outside = v.type() == automation::VarType::Date && !Date::inRange(v.toDouble());
+        if (!v.isNull() && !v.isEmpty() && !outside) {
             gmt = v.toDate();
             if (qorDates::nowUTC().secondsUntil(gmt) >= 0) {
                 found = true;

@@ -187,6 +187,22 @@ TEST_F(GetDate, ANullStartNeverQualifies) {
     EXPECT_EQ(c.dtTarget(), Countdown::noFixtureDate());
 }
 
+// A start outside the date range once reached the calendar unchecked.
+TEST_F(GetDate, AStartOutsideTheDateRangeNeverQualifies) {
+    writeFixtures({});
+    {
+        auto db = database::engine::openDatabase(dir_.file("fixtures.qor"),
+                                                 {.connect = database::connectString()});
+        db->execute("INSERT INTO fixtures VALUES (1e300, 7, -1, 0, 'far', 'x', 0, 0)");
+        db->close();
+    }
+    clock c;
+    listen(c);
+    c.start(appPath());
+    EXPECT_EQ(c.dtTarget(), clock::noFixtureDate());
+    EXPECT_TRUE(boxes_.requests().empty());
+}
+
 TEST_F(GetDate, AFixtureFoundLaterReplacesTheNoFixtureDate) {
     Countdown c;
     c.start(appPath());
