@@ -1,6 +1,5 @@
 #include "platform/registry/FileRegistry.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 
 namespace qor::platform::regstore {
@@ -43,35 +41,6 @@ bool mayWrite(const QString& file) {
         if (!dir.cdUp()) return false;
     }
     return ::access(QFile::encodeName(dir.absolutePath()).constData(), W_OK | X_OK) == 0;
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool readWhole(int fd, std::int64_t size, std::string& out) {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(size));
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        // A file that grew past the limit while being read is not read either.
-        if (static_cast<std::int64_t>(out.size()) + n > FileRegistry::kMaxFileSize) return false;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
 }
 
 }  // namespace
@@ -122,22 +91,24 @@ StoreRegistry::HivePtr FileRegistry::loadHive(std::uint32_t hive) const {
 
     cached = Cached{};
     const std::int64_t readStart = nowNs();
-    const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    QFile f(QString::fromStdString(file));
     // An unreadable file, or one too large to read, is a hive without keys too.
     struct stat opened {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (!f.open(QIODevice::ReadOnly) || ::fstat(f.handle(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         opened.st_size > kMaxFileSize) {
         return kEmpty;
     }
-    std::string bytes;
-    if (!readWhole(fd.get(), opened.st_size, bytes)) return kEmpty;
+    // One byte more than the limit tells a file that grew past it while being read.
+    const QByteArray data = f.read(kMaxFileSize + 1);
+    if (data.size() > kMaxFileSize || f.error() != QFileDevice::NoError) return kEmpty;
+    const std::string_view bytes(data.constData(), static_cast<std::size_t>(data.size()));
     cached.file = file;
     // The times of the file as read: a change after that gives other times.
     cached.stamp = Stamp{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
                          static_cast<std::int64_t>(opened.st_size), nanoseconds(opened.st_mtim),
                          nanoseconds(opened.st_ctim)};
     cached.settled = std::max(cached.stamp.modified, cached.stamp.changed) + kClockStepNs < readStart;
-    cached.textHash = std::hash<std::string>{}(bytes);
+    cached.textHash = std::hash<std::string_view>{}(bytes);
     if (earlier.hive && earlier.textHash == cached.textHash) {
         cached.hive = earlier.hive;
     } else {
@@ -169,7 +140,7 @@ std::int32_t FileRegistry::saveHive(std::uint32_t hive, HivePtr h) {
                               Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                                     static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
                                     nanoseconds(st.st_ctim)},
-                              false, std::hash<std::string>{}(text), std::move(h)};
+                              false, std::hash<std::string_view>{}(text), std::move(h)};
     }
     return reg::ERROR_SUCCESS;
 }

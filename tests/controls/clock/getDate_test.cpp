@@ -173,34 +173,21 @@ TEST_F(GetDate, AnUnreadableSwitchIsReportedAndCountsAsOff) {
     EXPECT_EQ(world_.boxes.requests().size(), 1u);
 }
 
-TEST_F(GetDate, ANullStartNeverQualifies) {
+// A start outside the date range once reached the calendar unchecked; it is no date either.
+TEST_F(GetDate, ANullStartOrOneOutsideTheDateRangeNeverQualifies) {
     writeFixtures({});
     {
         auto db = database::engine::openDatabase(dir_.file("fixtures.qor"),
                                                  {.connect = database::connectString()});
         db->execute("INSERT INTO fixtures VALUES (NULL, 7, -1, 0, 'null start', 'x', 0, 0)");
+        db->execute("INSERT INTO fixtures VALUES (1e300, 7, -1, 0, 'far', 'x', 0, 0)");
         db->close();
     }
     Countdown c;
     listen(c);
     c.start(appPath());
     EXPECT_EQ(c.dtTarget(), Countdown::noFixtureDate());
-}
-
-// A start outside the date range once reached the calendar unchecked.
-TEST_F(GetDate, AStartOutsideTheDateRangeNeverQualifies) {
-    writeFixtures({});
-    {
-        auto db = database::engine::openDatabase(dir_.file("fixtures.qor"),
-                                                 {.connect = database::connectString()});
-        db->execute("INSERT INTO fixtures VALUES (1e300, 7, -1, 0, 'far', 'x', 0, 0)");
-        db->close();
-    }
-    clock c;
-    listen(c);
-    c.start(appPath());
-    EXPECT_EQ(c.dtTarget(), clock::noFixtureDate());
-    EXPECT_TRUE(boxes_.requests().empty());
+    EXPECT_TRUE(world_.boxes.requests().empty());
 }
 
 TEST_F(GetDate, AFixtureFoundLaterReplacesTheNoFixtureDate) {
