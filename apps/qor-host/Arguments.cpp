@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "automation/Ascii.h"
 #include "automation/Error.h"
 #include "automation/Variant.h"
 
@@ -22,7 +23,7 @@ bool digitsAt(std::string_view s, std::size_t pos, std::size_t count, int& out) 
     if (pos + count > s.size()) return false;
     out = 0;
     for (std::size_t i = pos; i < pos + count; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
+        if (!automation::ascii::isDigit(s[i])) return false;
         out = out * 10 + (s[i] - '0');
     }
     return true;
@@ -60,7 +61,7 @@ std::int64_t parseInteger(std::string_view text, std::int64_t low, std::int64_t 
     std::int64_t value = 0;
     bool overflow = false;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') throw typeMismatch("a whole number", text);
+        if (!automation::ascii::isDigit(text[i])) throw typeMismatch("a whole number", text);
         if (value > (INT64_MAX - 9) / 10) overflow = true;
         else value = value * 10 + (text[i] - '0');
     }

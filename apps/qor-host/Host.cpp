@@ -30,7 +30,7 @@ void expectWords(const std::string& name, const std::vector<std::string>& words,
 std::string boolJson(bool v) { return v ? "true" : "false"; }
 
 // The fixed clock moves only within the date range; past it, it stays where it is.
-void advanceClock(platform::fake::FakeClock& clock, double seconds) {
+void advanceClock(platform::SettableClock& clock, double seconds) {
     const automation::Date next = clock.utcNow().addSeconds(seconds);
     if (!next.inRange())
         throw Error(errc::Overflow, "the clock would leave the dates from the year 100 to 9999", kSource);

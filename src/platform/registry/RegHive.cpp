@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "automation/Ascii.h"
 #include "automation/CodePage.h"
 #include "platform/Registry.h"
 
@@ -17,35 +18,20 @@ bool isStringType(std::uint32_t type) {
     return type == reg::REG_SZ || type == reg::REG_EXPAND_SZ || type == reg::REG_MULTI_SZ;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+using automation::ascii::trim;
 
+// Blanks before a section's hive name; those after it belong to the last key's name.
 std::string_view trimFront(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     return s;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool startsWithAsciiNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (asciiLower(s[i]) != asciiLower(prefix[i])) return false;
-    return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && automation::ascii::equalsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // "01,02 , ff" (continuations already joined); nullopt when anything else is there.
@@ -57,8 +43,8 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view s) {
     while (true) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
         if (i == s.size()) return out;  // a trailing comma is harmless
-        const int hi = hexDigit(s[i]);
-        const int lo = i + 1 < s.size() ? hexDigit(s[i + 1]) : -1;
+        const int hi = automation::ascii::hexValue(s[i]);
+        const int lo = i + 1 < s.size() ? automation::ascii::hexValue(s[i + 1]) : -1;
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
         i += 2;
@@ -130,13 +116,13 @@ std::optional<RegValue> parseData(std::string_view data) {
         v.data.push_back(0);
         return v;
     }
-    auto startsWith = [&](std::string_view p) { return startsWithAsciiNoCase(data, p); };
+    auto startsWith = [&](std::string_view p) { return startsWithNoCase(data, p); };
     if (startsWith("dword:")) {
         const std::string_view digits = trim(data.substr(6));
         if (digits.empty() || digits.size() > 8) return std::nullopt;
         std::uint32_t n = 0;
         for (char c : digits) {
-            const int d = hexDigit(c);
+            const int d = automation::ascii::hexValue(c);
             if (d < 0) return std::nullopt;
             n = n * 16 + static_cast<std::uint32_t>(d);
         }
@@ -156,7 +142,7 @@ std::optional<RegValue> parseData(std::string_view data) {
         if (close == std::string_view::npos || close == 4 || close > 12) return std::nullopt;
         std::uint32_t type = 0;
         for (char c : data.substr(4, close - 4)) {
-            const int d = hexDigit(c);
+            const int d = automation::ascii::hexValue(c);
             if (d < 0) return std::nullopt;
             type = type * 16 + static_cast<std::uint32_t>(d);
         }
@@ -283,17 +269,14 @@ std::optional<ValueLine> splitValueLine(std::string_view line) {
 std::string foldName(std::string_view name) {
     if (isAscii(name)) {
         std::string out(name);
-        for (char& c : out) c = asciiLower(c);
+        for (char& c : out) c = automation::ascii::toLower(c);
         return out;
     }
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b)) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-    }
+    if (isAscii(a) && isAscii(b)) return automation::ascii::equalsNoCase(a, b);
     // The same rule as the index of folded names, so a search and an index never disagree.
     return foldName(a) == foldName(b);
 }
@@ -421,7 +404,7 @@ Hive parseRegText(std::string_view bytes, std::string_view hiveName) {
         auto value = splitValueLine(line);
         if (!value) continue;
         // Hex data may go on over lines that end in a backslash.
-        if (!value->data.empty() && value->data.back() == '\\' && startsWithAsciiNoCase(value->data, "hex")) {
+        if (!value->data.empty() && value->data.back() == '\\' && startsWithNoCase(value->data, "hex")) {
             joined.assign(value->data);
             std::string_view more;
             while (!joined.empty() && joined.back() == '\\') {
