@@ -73,7 +73,10 @@ TEST_F(DbToolTest, FailedImportChangesNothing) {
         {"short record", "gmtdate,name\n2026-12-20,ok\n2026-12-21\n"},
         {"unknown column", "gmtdate,nosuch\n2026-12-20,ok\n"},
         {"open quote", "gmtdate,name\n2026-12-20,\"ok\n"},
+        {"text after a closing quote", "gmtdate,name\n2026-12-20,ok\n2026-12-21,\"x\"y\n"},
+        {"date out of range", "gmtdate,name\n2026-12-20,ok\n1e300,x\n"},
         {"empty", ""},
+        {"blank lines only", "\r\n\n"},
     };
     for (const auto& [name, text] : cases) {
         const ToolRun r = run({"import-csv", db_, "fixtures", csv("bad.csv", text)});
@@ -83,6 +86,39 @@ TEST_F(DbToolTest, FailedImportChangesNothing) {
     }
     EXPECT_EQ(run({"import-csv", db_, "fix]tures", csv("ok.csv", "name\nx\n")}).status, 1);
     EXPECT_EQ(run({"import-csv", db_, "fixtures", dir_.file("missing.csv")}).status, 1);
+}
+
+// The file was once read whole and held about nine times over; records now come
+// one at a time, wherever the reads cut them.
+TEST_F(DbToolTest, ImportsRecordsCutAtEveryPlaceByTheReads) {
+    std::string text = "\xEF\xBB\xBFname\r\n";
+    std::vector<std::string> names;
+    // More records than one batch of the import holds; lengths that change by
+    // one, so a doubled quote, a CR LF pair and a line break inside quotes each
+    // fall across a read somewhere.
+    for (int i = 0; i < 12000; ++i) {
+        std::string name = std::string(static_cast<std::size_t>(i % 97), 'n') + "\"" + std::to_string(i) + "\nx";
+        names.push_back(name);
+        text += "\"" + std::string(static_cast<std::size_t>(i % 97), 'n') + "\"\"" + std::to_string(i) + "\nx\"\r\n";
+    }
+    const ToolRun imported = run({"import-csv", db_, "fixtures", csv("cut.csv", text)});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, std::to_string(names.size()) + " records imported into fixtures\n");
+    std::string expected = "name\n";
+    for (const auto& n : names) {
+        std::string shown;
+        for (char c : n) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        expected += shown + "\n";
+    }
+    EXPECT_EQ(run({"sql", db_, "SELECT name FROM fixtures ORDER BY id"}).out, expected);
+}
+
+TEST_F(DbToolTest, ARecordOverTheLimitIsRefusedAndChangesNothing) {
+    const std::string text = "name\nok\n\"" + std::string(17 * 1024 * 1024, 'x') + "\"\n";
+    const ToolRun r = run({"import-csv", db_, "fixtures", csv("long.csv", text)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 3: a record longer than 16777216 bytes."), std::string::npos) << r.err;
+    EXPECT_EQ(run({"sql", db_, "SELECT count(*) AS n FROM fixtures"}).out, "n\n0\n");
 }
 
 TEST_F(DbToolTest, StoredQueriesAndTables) {
