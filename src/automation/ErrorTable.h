@@ -12,12 +12,15 @@ namespace errc {
 
 inline constexpr std::int32_t InvalidArgument = 5;
 inline constexpr std::int32_t Overflow = 6;
+inline constexpr std::int32_t OutOfMemory = 7;
 inline constexpr std::int32_t SubscriptOutOfRange = 9;
+inline constexpr std::int32_t DivisionByZero = 11;
 inline constexpr std::int32_t TypeMismatch = 13;
 inline constexpr std::int32_t InternalError = 51;
 inline constexpr std::int32_t FileNotFound = 53;
 inline constexpr std::int32_t PathFileAccessError = 75;
 inline constexpr std::int32_t ObjectNotSet = 91;
+inline constexpr std::int32_t InvalidPatternString = 93;  // a LIKE pattern with '[' and no ']'
 inline constexpr std::int32_t InvalidUseOfNull = 94;
 inline constexpr std::int32_t NotSupported = 438;
 inline constexpr std::int32_t WrongArguments = 450;
@@ -46,6 +49,7 @@ inline constexpr std::int32_t CannotExecuteSelect = 3065;    // execute() given 
 inline constexpr std::int32_t UnknownNameInCriteria = 3070;  // a criterion names no field of the recordset
 inline constexpr std::int32_t SyntaxError = 3075;            // in an expression or query; the text says where
 inline constexpr std::int32_t NoSuchTable = 3078;            // "Cannot find the input table or query '<name>'."
+inline constexpr std::int32_t UndefinedFunction = 3085;      // "Undefined function '<name>' in expression."
 inline constexpr std::int32_t CharactersAfterEnd = 3142;
 inline constexpr std::int32_t RecordDeleted = 3167;
 inline constexpr std::int32_t DatabaseExists = 3204;
@@ -68,12 +72,15 @@ struct StandardError {
 inline constexpr StandardError kStandardErrors[] = {
     {errc::InvalidArgument, "Invalid procedure call or argument"},
     {errc::Overflow, "Overflow"},
+    {errc::OutOfMemory, "Out of memory"},
     {errc::SubscriptOutOfRange, "Subscript out of range"},
+    {errc::DivisionByZero, "Division by zero"},
     {errc::TypeMismatch, "Type mismatch"},
     {errc::InternalError, "Internal error"},
     {errc::FileNotFound, "File not found"},
     {errc::PathFileAccessError, "Path/File access error"},
     {errc::ObjectNotSet, "Object variable or With block variable not set"},
+    {errc::InvalidPatternString, "Invalid pattern string"},
     {errc::InvalidUseOfNull, "Invalid use of Null"},
     {errc::NotSupported, "Object doesn't support this property or method"},
     {errc::WrongArguments, "Wrong number of arguments or invalid property assignment"},
