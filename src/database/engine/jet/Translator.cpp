@@ -117,7 +117,7 @@ struct Source {
     std::string sqlName;  // as the SQL qualifies its columns
     std::string table;    // the base table; empty for a subquery
     std::vector<SourceColumn> columns;
-    bool used = false;    // DISTINCTROW: some result column comes from it
+    bool used = false;    // some expression names one of its columns
 };
 
 struct Alias {
@@ -891,6 +891,10 @@ private:
             }
         }
 
+        // The tables that give result columns, before the conditions name others.
+        std::vector<bool> contributes;
+        for (const auto& src : scope.sources) contributes.push_back(src.used);
+
         std::string body;
         for (std::size_t i = 0; i < c.from.size(); ++i) body += (i ? ", " : " FROM ") + fromText(c.from[i], scope);
         if (c.where) body += " WHERE " + condition(c.where, scope);
@@ -917,8 +921,9 @@ private:
             std::size_t tables = 0;
             for (const auto& src : scope.sources) tables += src.table.empty() ? 0 : 1;
             if (tables > 1) {
-                for (const auto& src : scope.sources) {
-                    if (src.table.empty() || !src.used) continue;
+                for (std::size_t i = 0; i < scope.sources.size(); ++i) {
+                    const Source& src = scope.sources[i];
+                    if (src.table.empty() || !contributes[i]) continue;
                     if (!group.empty()) group += ", ";
                     group += src.sqlName + ".rowid";
                 }
