@@ -213,10 +213,17 @@ void fnChoose(const Call& c) {
 
 // ------------------------------------------------------------ dates
 
-double today(const Call& c) { return Date::fromLinearDays(std::floor(c.now().linearDays())).serial(); }
+double today(const Call& c) { return Date(c.now()).datePart().serial(); }
+
+// The time of day to the second, as a literal of that time gives it: the
+// fraction of a large serial is not exact enough to compare.
+double timeOfDay(double serial) {
+    const double seconds = std::round(Date(serial).linearDays() * 86400.0);
+    return (seconds - std::floor(seconds / 86400.0) * 86400.0) / 86400.0;
+}
 
 void fnDate(const Call& c) { c.resultReal(today(c)); }
-void fnTime(const Call& c) { c.resultReal(c.now().timePart().serial()); }
+void fnTime(const Call& c) { c.resultReal(timeOfDay(c.now().serial())); }
 void fnNow(const Call& c) { c.resultReal(c.now().serial()); }
 
 dates::Interval interval(const Call& c, int i) {
@@ -259,7 +266,7 @@ void fnDateValue(const Call& c) {
 
 void fnTimeValue(const Call& c) {
     if (c.isNull(0)) return c.null();
-    c.resultReal(Date(c.date(0)).timePart().serial());
+    c.resultReal(timeOfDay(c.date(0)));
 }
 
 template <int automation::DateParts::*Field>

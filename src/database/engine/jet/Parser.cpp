@@ -309,7 +309,14 @@ private:
         if (!word("SELECT")) throw clause("TRANSFORM statement");
         s.select = select();
         if (!acceptWord("PIVOT")) throw clause("TRANSFORM statement: PIVOT is missing");
-        s.pivot = topExpression();
+        {
+            // The pivot is a value, not a comparison: an IN after it lists the headings.
+            const std::size_t saved = exprStart_;
+            exprStart_ = peek().offset;
+            Level level(*this);
+            s.pivot = concat();
+            exprStart_ = saved;
+        }
         if (acceptWord("IN")) {
             s.hasPivotIn = true;
             expectSymbol("(");

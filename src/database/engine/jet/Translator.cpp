@@ -1165,8 +1165,10 @@ private:
             Sql v = value(expr(s.transformValue, scope));
             pivotFilter_.clear();
             const std::string name = headingName(h, pivot.type);
-            columns += ", " + v.text + " AS " + quoteName(name);
-            core.columns.push_back(ResultColumn{name, v.text, v.type, "", ""});
+            // A heading without rows in a group is an empty cell, not a count of 0.
+            const std::string cell = "(CASE WHEN count(CASE WHEN " + test + " THEN 1 END) = 0 THEN NULL ELSE " + v.text + " END)";
+            columns += ", " + cell + " AS " + quoteName(name);
+            core.columns.push_back(ResultColumn{name, cell, v.type, "", ""});
         }
         std::string order;
         for (const OrderItem& item : sel.orderBy) {
