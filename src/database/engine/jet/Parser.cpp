@@ -170,9 +170,12 @@ public:
         } else {
             throw syntax("Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'.");
         }
-        if (symbol(";")) ++pos_;
+        const bool ended = acceptSymbol(";");
         if (!atEnd()) {
-            if (symbol(")")) throw syntax("Extra ) in query expression " + quoted(rest()) + ".");
+            if (symbol(")")) throw syntax("Extra ) in query expression " + quoted(sourceFrom(lastTopStart_)) + ".");
+            if (!ended) {
+                throw syntax("Syntax error (missing operator) in query expression " + quoted(sourceFrom(lastTopStart_)) + ".");
+            }
             throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
         }
     }
@@ -360,7 +363,8 @@ private:
         s.kind = Statement::Kind::Update;
         ++pos_;
         s.table = name("UPDATE statement");
-        if (isName() && !word("SET")) s.tableAlias = tokens_[pos_++].value;
+        if (acceptWord("AS")) s.tableAlias = name("UPDATE statement");
+        else if (isName() && !word("SET")) s.tableAlias = tokens_[pos_++].value;
         if (word("INNER") || word("LEFT") || word("RIGHT") || word("JOIN") || symbol(",")) {
             throw syntax("Syntax error in UPDATE statement: an update of joined tables is not supported; "
                          "use a subquery in the WHERE clause.");
@@ -385,7 +389,8 @@ private:
         }
         if (!acceptWord("FROM")) throw clause("DELETE statement");
         s.table = name("FROM clause");
-        if (isName() && !word("WHERE")) s.tableAlias = tokens_[pos_++].value;
+        if (acceptWord("AS")) s.tableAlias = name("FROM clause");
+        else if (isName()) s.tableAlias = tokens_[pos_++].value;
         if (word("INNER") || word("LEFT") || word("RIGHT") || word("JOIN") || symbol(",")) {
             throw syntax("Syntax error in DELETE statement: a delete from joined tables is not supported; "
                          "use a subquery in the WHERE clause.");
@@ -469,7 +474,7 @@ private:
                 throw syntax("Syntax error in FROM clause: tables of another database file cannot be read.");
             }
         } else if (isName()) {
-            throw missingOperator();
+            throw syntax("Syntax error (missing operator) in query expression " + quoted(sourceFrom(lastTopStart_)) + ".");
         }
         if (acceptWord("WHERE")) c->where = topExpression();
         if (acceptWord("GROUP")) {
@@ -545,6 +550,7 @@ private:
         const std::size_t saved = exprStart_;
         exprStart_ = peek().offset;
         Expr* e = expression();
+        lastTopStart_ = exprStart_;
         exprStart_ = saved;
         return e;
     }
@@ -882,6 +888,7 @@ private:
     std::size_t pos_ = 0;
     int depth_ = 0;
     std::size_t exprStart_ = 0;
+    std::size_t lastTopStart_ = 0;  // the last whole expression read, which an error after it quotes
 };
 
 }  // namespace

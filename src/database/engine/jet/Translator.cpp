@@ -452,7 +452,8 @@ private:
         Sql s;
         s.truth = true;
         if (e->quantifier == "ALL") {
-            s.text = "(NOT EXISTS (SELECT 1 FROM (" + sub.sql + ") AS \"qor_q\" WHERE NOT " + test + "))";
+            // Met when no row makes the comparison false or unknown.
+            s.text = "(NOT EXISTS (SELECT 1 FROM (" + sub.sql + ") AS \"qor_q\" WHERE coalesce(" + test + ", 0) = 0))";
         } else {
             s.text = "(EXISTS (SELECT 1 FROM (" + sub.sql + ") AS \"qor_q\" WHERE " + test + "))";
         }
