@@ -63,16 +63,25 @@ std::int64_t weekOneStart(int year, int firstDayOfWeek, int firstWeekOfYear) {
 }  // namespace
 
 std::optional<Interval> intervalOf(std::string_view t) {
-    if (equalsNoCase(t, "yyyy")) return Interval::Year;
-    if (equalsNoCase(t, "q")) return Interval::Quarter;
-    if (equalsNoCase(t, "m")) return Interval::Month;
-    if (equalsNoCase(t, "y")) return Interval::DayOfYear;
-    if (equalsNoCase(t, "d")) return Interval::Day;
-    if (equalsNoCase(t, "w")) return Interval::Weekday;
-    if (equalsNoCase(t, "ww")) return Interval::Week;
-    if (equalsNoCase(t, "h")) return Interval::Hour;
-    if (equalsNoCase(t, "n")) return Interval::Minute;
-    if (equalsNoCase(t, "s")) return Interval::Second;
+    // Called for every row: a switch on the lower-case letters, not a search.
+    if (t.empty() || t.size() > 4) return std::nullopt;
+    char l[4] = {};
+    for (std::size_t i = 0; i < t.size(); ++i) l[i] = static_cast<char>(t[i] >= 'A' && t[i] <= 'Z' ? t[i] + 32 : t[i]);
+    if (t.size() == 1) {
+        switch (l[0]) {
+        case 'q': return Interval::Quarter;
+        case 'm': return Interval::Month;
+        case 'y': return Interval::DayOfYear;
+        case 'd': return Interval::Day;
+        case 'w': return Interval::Weekday;
+        case 'h': return Interval::Hour;
+        case 'n': return Interval::Minute;
+        case 's': return Interval::Second;
+        default: return std::nullopt;
+        }
+    }
+    if (t.size() == 2 && l[0] == 'w' && l[1] == 'w') return Interval::Week;
+    if (t.size() == 4 && l[0] == 'y' && l[1] == 'y' && l[2] == 'y' && l[3] == 'y') return Interval::Year;
     return std::nullopt;
 }
 
@@ -106,11 +115,16 @@ std::int64_t dateDiff(Interval interval, double from, double to, int firstDayOfW
     (void)firstWeekOfYear;  // weeks are counted by their first day alone
     checkedSerial(from);
     checkedSerial(to);
-    const auto a = Date(from).parts(), b = Date(to).parts();
     switch (interval) {
-    case Interval::Year: return b.year - a.year;
-    case Interval::Quarter: return (b.year * 4 + (b.month - 1) / 3) - (a.year * 4 + (a.month - 1) / 3);
-    case Interval::Month: return (b.year * 12 + b.month) - (a.year * 12 + a.month);
+    case Interval::Year: return Date(to).year() - Date(from).year();
+    case Interval::Quarter: {
+        const auto a = Date(from).parts(), b = Date(to).parts();
+        return (b.year * 4 + (b.month - 1) / 3) - (a.year * 4 + (a.month - 1) / 3);
+    }
+    case Interval::Month: {
+        const auto a = Date(from).parts(), b = Date(to).parts();
+        return (b.year * 12 + b.month) - (a.year * 12 + a.month);
+    }
     case Interval::DayOfYear:
     case Interval::Day: return dayNumber(to) - dayNumber(from);
     case Interval::Weekday: {

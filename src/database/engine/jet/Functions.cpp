@@ -43,7 +43,10 @@ class Call {
 public:
     Call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         : ctx_(ctx), argc_(argc), argv_(argv),
-          state_(**static_cast<const std::shared_ptr<const State>*>(sqlite3_user_data(ctx))) {}
+          state_(**static_cast<const std::shared_ptr<const State>*>(sqlite3_user_data(ctx))) {
+        // Each function asks for its arguments' types several times per row.
+        for (int i = 0; i < argc && i < kKnownTypes; ++i) types_[i] = sqlite3_value_type(argv[i]);
+    }
 
     const State& state() const { return state_; }
     const LocaleFormats& formats() const { return state_.context.formats; }
@@ -51,7 +54,10 @@ public:
     int count() const { return argc_; }
     bool has(int i) const { return i < argc_; }
     sqlite3_value* value(int i) const { return argv_[i]; }
-    int type(int i) const { return has(i) ? sqlite3_value_type(argv_[i]) : SQLITE_NULL; }
+    int type(int i) const {
+        if (!has(i)) return SQLITE_NULL;
+        return i < kKnownTypes ? types_[i] : sqlite3_value_type(argv_[i]);
+    }
     bool isNull(int i) const { return type(i) == SQLITE_NULL; }
     bool anyNull(std::initializer_list<int> args) const {
         for (int i : args) {
@@ -167,10 +173,12 @@ public:
     void resultValue(int i) const { sqlite3_result_value(ctx_, argv_[i]); }
 
 private:
+    static constexpr int kKnownTypes = 8;
     sqlite3_context* ctx_;
     int argc_;
     sqlite3_value** argv_;
     const State& state_;
+    int types_[kKnownTypes] = {};
 };
 
 void raise(sqlite3_context* ctx, std::int32_t number, const std::string& description) {
@@ -226,9 +234,14 @@ void fnDate(const Call& c) { c.resultReal(today(c)); }
 void fnTime(const Call& c) { c.resultReal(timeOfDay(c.now().serial())); }
 void fnNow(const Call& c) { c.resultReal(c.now().serial()); }
 
+void deleteInterval(void* p) { delete static_cast<dates::Interval*>(p); }
+
+// The interval is nearly always a constant: read it once per statement.
 dates::Interval interval(const Call& c, int i) {
-    const auto in = dates::intervalOf(c.text(i));
+    if (const auto* cached = static_cast<const dates::Interval*>(sqlite3_get_auxdata(c.ctx(), i))) return *cached;
+    const auto in = c.type(i) == SQLITE_TEXT ? dates::intervalOf(c.rawText(i)) : std::nullopt;
     if (!in) throw invalidArgument();
+    sqlite3_set_auxdata(c.ctx(), i, new dates::Interval(*in), deleteInterval);
     return *in;
 }
 
