@@ -89,7 +89,7 @@ std::string formatPatternOfIcu(const std::string& icu, bool fourDigitYear) {
                     }
                     break;
                 }
-                out += '\\';
+                if (static_cast<unsigned char>(icu[j]) < 0x80) out += '\\';
                 out += icu[j];
             }
             i = j + 1;
@@ -97,7 +97,15 @@ std::string formatPatternOfIcu(const std::string& icu, bool fourDigitYear) {
         }
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!letter) {
-            if (c != ' ') out += '\\';
+            // Newer locale data put a (narrow) no-break space before AM/PM;
+            // the texts the language writes have an ordinary one.
+            if (icu.compare(i, 3, "\xE2\x80\xAF") == 0 || icu.compare(i, 2, "\xC2\xA0") == 0) {
+                out += ' ';
+                i += icu[i] == '\xE2' ? 3 : 2;
+                continue;
+            }
+            // Other characters beyond ASCII are no pattern letters: they stand as they are.
+            if (c != ' ' && static_cast<unsigned char>(c) < 0x80) out += '\\';
             out += c;
             ++i;
             continue;

@@ -143,6 +143,8 @@ const SourceColumn* findColumn(const Source& s, std::string_view name) {
 struct CoreOut {
     std::string select;                   // "SELECT ..." without ORDER BY
     std::string body;                     // "FROM ... WHERE ... GROUP BY ... HAVING ..."
+    std::string rows;                     // "FROM ... WHERE ...": the rows before any grouping
+    std::string where;                    // the condition alone
     std::vector<ResultColumn> columns;
     std::vector<std::string> itemSql;     // the result expressions
     bool wrapped = false;                 // a DISTINCT over grouped rows: results are named columns of a subquery
@@ -898,7 +900,11 @@ private:
 
         std::string body;
         for (std::size_t i = 0; i < c.from.size(); ++i) body += (i ? ", " : " FROM ") + fromText(c.from[i], scope);
-        if (c.where) body += " WHERE " + condition(c.where, scope);
+        if (c.where) {
+            out.where = condition(c.where, scope);
+            body += " WHERE " + out.where;
+        }
+        out.rows = body;
         std::string group;
         for (const Expr* g : c.groupBy) {
             if (!group.empty()) group += ", ";
@@ -1026,8 +1032,7 @@ private:
                 t.from = fromText(c.from[0], scope);
                 t.rowid = src.sqlName + ".rowid";
                 t.columns = core.select.substr(7);
-                const auto wherePos = core.body.find(" WHERE ");
-                if (c.where && wherePos != std::string::npos) t.where = core.body.substr(wherePos + 7);
+                t.where = core.where;
                 t.orderBy = order;
                 out.table = std::move(t);
             }
@@ -1149,8 +1154,7 @@ private:
             headings = *options_.crosstabHeadings;
         } else {
             // The headings are the pivot's values in the selected rows.
-            const auto group = core.body.find(" GROUP BY ");
-            const std::string rows = group == std::string::npos ? core.body : core.body.substr(0, group);
+            const std::string& rows = core.rows;
             const std::string term = collate ? "1 COLLATE " + std::string(kTextCollation) : "1";
             t.crosstabHeadings = "SELECT " + pivot.text + rows + " GROUP BY " + term + " ORDER BY " + term;
             t.columns = core.columns;
@@ -1320,6 +1324,7 @@ private:
         kind = isWord(begin, "CREATE") || isWord(begin, "DROP") || isWord(begin, "ALTER") ? Translation::Kind::Definition
                                                                                          : Translation::Kind::Transaction;
         const bool createTable = isWord(begin, "CREATE") && isWord(begin + 1, "TABLE");
+        const bool alterTable = isWord(begin, "ALTER") && isWord(begin + 1, "TABLE");
         const bool dropIndex = isWord(begin, "DROP") && isWord(begin + 1, "INDEX");
         std::string out;
         int depth = 0;
@@ -1339,6 +1344,23 @@ private:
                 break;
             default: piece = std::string(t.text); break;
             }
+            if (alterTable && depth == 0 && (isWord(i, "ADD") || isWord(i, "COLUMN"))) {
+                // ALTER TABLE t ADD [COLUMN] name type reads its column as CREATE TABLE does.
+                depth = 0;
+                expectName = !isWord(i + 1, "COLUMN");
+            } else if (alterTable && depth == 0 && expectName) {
+                expectName = false;
+                expectType = true;
+                if (t.kind == Token::Kind::Word) piece = quoteName(t.value);
+            } else if (alterTable && depth == 0 && expectType) {
+                expectType = false;
+                if (isWord(i, "MEMO") || isWord(i, "STRING") || isWord(i, "LONGTEXT") || isWord(i, "LONGCHAR") ||
+                    isWord(i, "NOTE")) {
+                    piece = "TEXT";
+                }
+            }
+            if (alterTable && (t.kind == Token::Kind::Symbol && t.text == "(")) ++depth;
+            if (alterTable && (t.kind == Token::Kind::Symbol && t.text == ")")) --depth;
             if (createTable) {
                 if (t.kind == Token::Kind::Symbol && t.text == "(") {
                     if (++depth == 1) expectName = true;

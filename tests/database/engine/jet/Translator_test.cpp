@@ -241,8 +241,10 @@ TEST_F(Translator, DefinitionsAndTransactions) {
                      "\"flag\" YESNO DEFAULT 0 , \"d\" DATETIME DEFAULT 36526.0 )");
     db_.run("CREATE TABLE [my table] (id COUNTER PRIMARY KEY, note MEMO, flag YESNO DEFAULT No)");
     db_.run("CREATE INDEX byflag ON [my table] (flag)");
-    db_.run("INSERT INTO [my table] (note) VALUES ('123')");
-    EXPECT_EQ(db_.run("SELECT id, note, flag FROM [my table]"), (std::vector<std::string>{"1|123|0"}));
+    db_.run("ALTER TABLE [my table] ADD COLUMN extra MEMO");
+    // Text columns keep text as it is written: "007" stays "007".
+    db_.run("INSERT INTO [my table] (note, extra) VALUES ('0123', '007')");
+    EXPECT_EQ(db_.run("SELECT id, note, flag, extra FROM [my table]"), (std::vector<std::string>{"1|0123|0|007"}));
     db_.run("DROP INDEX byflag ON [my table]");
     EXPECT_EQ(db_.translate("BEGIN TRANSACTION").kind, Translation::Kind::Transaction);
     db_.run("BEGIN");
