@@ -1,6 +1,8 @@
 #include "database/engine/jet/Parser.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
@@ -439,9 +441,10 @@ private:
         if (acceptWord("TOP")) {
             if (peek().kind != Token::Kind::Number) throw clause("TOP clause: a number must follow TOP");
             c->hasTop = true;
-            c->top = std::stod(tokens_[pos_++].value);
+            c->top = std::strtod(tokens_[pos_++].value.c_str(), nullptr);
             if (acceptWord("PERCENT")) c->topPercent = true;
-            if (c->top <= 0 || (c->topPercent && c->top > 100) || (!c->topPercent && c->top != static_cast<double>(static_cast<long long>(c->top)))) {
+            const bool whole = c->top <= 2147483647.0 && c->top == std::floor(c->top);
+            if (!(c->top > 0) || (c->topPercent && c->top > 100) || (!c->topPercent && !whole)) {
                 throw syntax("The TOP value " + quoted(std::string(tokens_[pos_ - (c->topPercent ? 2 : 1)].text)) +
                              " is not valid: it must be a whole number above 0, or a percentage up to 100.");
             }

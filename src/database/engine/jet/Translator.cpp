@@ -821,11 +821,18 @@ private:
         return descending ? term + " DESC" : term;
     }
 
+    // A result column's number as ORDER BY gives it; 0 when it is none.
+    static std::size_t ordinal(const std::string& text) {
+        std::size_t k = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), k);
+        return r.ec == std::errc() && r.ptr == text.data() + text.size() ? k : 0;
+    }
+
     // An ORDER BY term of one SELECT: a result number, a name (aliases
     // included) or an expression.
     Sql orderExpr(const Expr* e, Scope& scope, const CoreOut& core) {
         if (e->kind == Expr::Kind::Number && e->text.find_first_of(".eE") == std::string::npos) {
-            const auto k = std::stoul(e->text);
+            const std::size_t k = ordinal(e->text);
             if (k < 1 || k > core.itemSql.size()) {
                 throw syntax("Syntax error in ORDER BY clause: there is no result column " + e->text + ".");
             }
@@ -1080,7 +1087,7 @@ private:
             const Expr* e = item.expr;
             if (e->kind == Expr::Kind::Number) {
                 k.text = e->text;
-                const auto idx = std::stoul(e->text);
+                const std::size_t idx = ordinal(e->text);
                 if (idx >= 1 && idx <= out.columns.size()) k.type = out.columns[idx - 1].type;
             } else if (e->kind == Expr::Kind::Name && !e->path.empty()) {
                 k.text = quoteName(e->path.back());

@@ -152,6 +152,8 @@ TEST_F(Translator, ErrorsInTheLanguagesWords) {
          "3075 Syntax error in UPDATE statement: an update of joined tables is not supported; use a subquery in the WHERE clause."},
         {"SELECT * INTO copy FROM fixtures", "3075 SELECT ... INTO is not supported: create the table, then INSERT INTO it."},
         {"SELECT * FROM fixtures JOIN teams ON 1 = 1", "3075 Syntax error in JOIN operation: say INNER, LEFT or RIGHT JOIN."},
+        {"SELECT TOP 1e30 * FROM fixtures", "3075 The TOP value '1e30' is not valid: it must be a whole number above 0, or a percentage up to 100."},
+        {"SELECT id FROM fixtures ORDER BY 99999999999999999999", "3075 Syntax error in ORDER BY clause: there is no result column 99999999999999999999."},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(errorText(sql), expected) << sql;
 }
@@ -325,6 +327,50 @@ TEST(Tokens, KeepTheirSourceAndValues) {
     for (const auto& t : tokens) values.push_back(t.value);
     EXPECT_EQ(values, (std::vector<std::string>{"SELECT", "a b", ",", "it's", ",", "x", ",", "1.5e3", ",", "", ",", "Left$", "(",
                                                 "x", ")", "<>", ">=", ""}));
+}
+
+}  // namespace
+}  // namespace qor::test::jet
+
+namespace qor::test::jet {
+namespace {
+
+// Statements of random words of the language: each one is refused with an
+// error of the engine or becomes SQL that SQLite reads; none brings the
+// process down. The seed is fixed, so a failure repeats.
+TEST(TranslatorRobustness, RandomStatementsFailCleanly) {
+    JetConnection db;
+    db.raw("CREATE TABLE t (id LONG, name TEXT, d DATETIME, ok YESNO)");
+    db.raw("CREATE TABLE u (id LONG, tid LONG)");
+    const char* words[] = {"SELECT", "*", "FROM", "t", "u", "WHERE", "id", "name", "d", "ok", "=", "<>", "<", "(", ")", ",",
+                           "AND", "OR", "NOT", "LIKE", "'a*'", "BETWEEN", "IN", "IS", "NULL", "1", "2.5", "#1/2/2026#",
+                           "&", "+", "-", "*", "/", "\\", "^", "Mod", "Left(", "Format(", "IIf(", "Count(", "Sum(", "Max(",
+                           "GROUP", "BY", "HAVING", "ORDER", "DESC", "TOP", "PERCENT", "DISTINCT", "DISTINCTROW", "UNION",
+                           "ALL", "INNER", "LEFT", "RIGHT", "JOIN", "ON", "AS", "x", "[p 1]", "t.id", "u.tid", "EXISTS",
+                           "TRANSFORM", "PIVOT", ";", "True", "Xor", "Imp", "INSERT", "INTO", "VALUES", "UPDATE", "SET",
+                           "DELETE", "PARAMETERS", "Long", "Any", "\"q\"", "99999999999999999999", "1e30", "0"};
+    constexpr std::size_t kWords = sizeof words / sizeof words[0];
+    std::uint64_t seed = 12;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    int translated = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string sql = n % 3 == 0 ? "SELECT " : (n % 3 == 1 ? "SELECT * FROM t WHERE " : "");
+        const std::size_t length = 1 + next() % 14;
+        for (std::size_t i = 0; i < length; ++i) sql += std::string(words[next() % kWords]) + " ";
+        try {
+            const auto t = db.translate(sql);
+            ++translated;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db.db(), t.sql.c_str(), -1, &st, nullptr);
+            sqlite3_finalize(st);
+        } catch (const automation::Error& e) {
+            EXPECT_GT(e.number(), 0) << sql;
+        }
+    }
+    EXPECT_GT(translated, 0);
 }
 
 }  // namespace
