@@ -1,14 +1,16 @@
 #include "database/engine/jet/DateLiteral.h"
 
 #include <array>
-#include <cctype>
 #include <vector>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "database/engine/jet/Types.h"
 
 namespace qor::database::engine::jet {
+
+namespace ascii = automation::ascii;
 
 namespace {
 
@@ -25,16 +27,16 @@ bool split(std::string_view s, std::vector<Piece>& out) {
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const std::size_t start = i;
-        if (std::isdigit(c)) {
+        if (ascii::isDigit(static_cast<char>(c))) {
             long v = 0;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            while (i < s.size() && ascii::isDigit(s[i])) {
                 if (i - start >= 4) return false;
                 v = v * 10 + (s[i] - '0');
                 ++i;
             }
             out.push_back({Piece::Number, s.substr(start, i - start), v});
-        } else if (std::isalpha(c)) {
-            while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+        } else if (ascii::isAlpha(static_cast<char>(c))) {
+            while (i < s.size() && ascii::isAlpha(s[i])) ++i;
             out.push_back({Piece::Word, s.substr(start, i - start)});
         } else if (c == ':') {
             ++i;
@@ -51,8 +53,8 @@ bool split(std::string_view s, std::vector<Piece>& out) {
 }
 
 bool isMarker(std::string_view w, bool& pm) {
-    if (equalsNoCase(w, "AM") || equalsNoCase(w, "A")) return pm = false, true;
-    if (equalsNoCase(w, "PM") || equalsNoCase(w, "P")) return pm = true, true;
+    if (automation::ascii::equalsNoCase(w, "AM") || automation::ascii::equalsNoCase(w, "A")) return pm = false, true;
+    if (automation::ascii::equalsNoCase(w, "PM") || automation::ascii::equalsNoCase(w, "P")) return pm = true, true;
     return false;
 }
 
@@ -81,7 +83,7 @@ int monthOfName(std::string_view w) {
         // The full name, its three-letter abbreviation, or "Sept".
         const bool whole = w.size() == name.size();
         const bool abbreviation = w.size() == 3 || (m == 8 && w.size() == 4);
-        if ((whole || abbreviation) && equalsNoCase(w, name.substr(0, w.size()))) return static_cast<int>(m) + 1;
+        if ((whole || abbreviation) && automation::ascii::equalsNoCase(w, name.substr(0, w.size()))) return static_cast<int>(m) + 1;
     }
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "database/engine/jet/Format.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "automation/Variant.h"
 #include "database/engine/jet/DateLiteral.h"
@@ -18,15 +18,10 @@ namespace qor::database::engine::jet {
 namespace {
 
 using automation::Date;
-
-std::string twoDigits(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
+namespace ascii = automation::ascii;
 
 bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
-    return s.size() - at >= word.size() && equalsNoCase(s.substr(at, word.size()), word);
+    return s.size() - at >= word.size() && automation::ascii::equalsNoCase(s.substr(at, word.size()), word);
 }
 
 // ------------------------------------------------------------------ dates
@@ -69,7 +64,7 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
     bool afterHour = false;
     for (std::size_t i = 0; i < p.size();) {
         const char c = p[i];
-        const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char lc = ascii::toLower(c);
         if (c == '"') {
             const auto end = p.find('"', i + 1);
             out += p.substr(i + 1, (end == std::string_view::npos ? p.size() : end) - i - 1);
@@ -89,7 +84,7 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
         }
         if (startsWithNoCase(p, i, "AM/PM") || startsWithNoCase(p, i, "A/P")) {
             const bool full = startsWithNoCase(p, i, "AM/PM");
-            const bool lower = std::islower(static_cast<unsigned char>(c));
+            const bool lower = ascii::isLower(c);
             std::string marker = d.hour < 12 ? (full ? "AM" : "A") : (full ? "PM" : "P");
             if (lower) marker = lowerText(marker);
             out += marker;
@@ -102,14 +97,14 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
             continue;
         }
         std::size_t n = 1;
-        while (i + n < p.size() && std::tolower(static_cast<unsigned char>(p[i + n])) == lc) ++n;
+        while (i + n < p.size() && ascii::toLower(p[i + n]) == lc) ++n;
         switch (lc) {
         case 'c':
             appendGeneralDate(out, serial, f, depth);
             break;
         case 'd':
             if (n == 1) out += std::to_string(d.day);
-            else if (n == 2) out += twoDigits(d.day);
+            else if (n == 2) out += ascii::twoDigits(d.day);
             else if (n == 3) out += f.dayAbbreviations[static_cast<std::size_t>(d.dayOfWeek)];
             else if (n == 4) out += f.dayNames[static_cast<std::size_t>(d.dayOfWeek)];
             else if (n == 5) appendDate(out, serial, f.shortDate, f, fdow, fwoy, depth + 1);
@@ -121,11 +116,11 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
             break;
         case 'm':
             if (n <= 2 && afterHour) {
-                out += n == 1 ? std::to_string(d.minute) : twoDigits(d.minute);
+                out += n == 1 ? std::to_string(d.minute) : ascii::twoDigits(d.minute);
             } else if (n == 1) {
                 out += std::to_string(d.month);
             } else if (n == 2) {
-                out += twoDigits(d.month);
+                out += ascii::twoDigits(d.month);
             } else if (n == 3) {
                 out += f.monthAbbreviations[static_cast<std::size_t>(d.month - 1)];
             } else {
@@ -137,7 +132,7 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
             break;
         case 'y':
             if (n == 1) out += std::to_string(dates::dayOfYear(serial));
-            else if (n == 2) out += twoDigits(d.year % 100);
+            else if (n == 2) out += ascii::twoDigits(d.year % 100);
             else out += std::to_string(d.year);
             break;
         case 'h': {
@@ -146,14 +141,14 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
                 h %= 12;
                 if (h == 0) h = 12;
             }
-            out += n == 1 ? std::to_string(h) : twoDigits(h);
+            out += n == 1 ? std::to_string(h) : ascii::twoDigits(h);
             break;
         }
         case 'n':
-            out += n == 1 ? std::to_string(d.minute) : twoDigits(d.minute);
+            out += n == 1 ? std::to_string(d.minute) : ascii::twoDigits(d.minute);
             break;
         case 's':
-            out += n == 1 ? std::to_string(d.second) : twoDigits(d.second);
+            out += n == 1 ? std::to_string(d.second) : ascii::twoDigits(d.second);
             break;
         case 't':
             if (n == 5) {
@@ -179,7 +174,7 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
         }
         }
         if (lc == 'h') afterHour = true;
-        else if (std::isalpha(static_cast<unsigned char>(c))) afterHour = false;
+        else if (ascii::isAlpha(c)) afterHour = false;
         i += n;
     }
 }
@@ -533,7 +528,7 @@ PatternKind kindOf(std::string_view p) {
         }
         if (c == '0' || c == '#' || c == '%') return PatternKind::Number;
         if (c == '@' || c == '&' || c == '<' || c == '>' || c == '!') return PatternKind::Text;
-        switch (std::tolower(static_cast<unsigned char>(c))) {
+        switch (ascii::toLower(c)) {
         case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'w': case 'q': case 'c': case 't':
             date = true;
             break;
@@ -608,9 +603,8 @@ std::optional<double> readNumber(std::string_view text, const LocaleFormats& f) 
         const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
         long long v = 0;
         for (std::size_t i = 2; i < s.size(); ++i) {
-            const int digit = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-                              : std::isxdigit(static_cast<unsigned char>(s[i])) ? std::tolower(s[i]) - 'a' + 10
-                                                                                 : 99;
+            const int value = ascii::hexValue(s[i]);
+            const int digit = value < 0 ? 99 : value;
             if (digit >= base || v > 0xFFFFFFFFLL) return std::nullopt;
             v = v * base + digit;
         }
@@ -664,7 +658,7 @@ std::optional<std::string> formatValue(const FormatInput& v, std::string_view fo
         {"True/False", Named::Truth, "True;False"},  {"On/Off", Named::Truth, "On;Off"},
     };
     for (const Named& n : kNamed) {
-        if (!equalsNoCase(format, n.name)) continue;
+        if (!automation::ascii::equalsNoCase(format, n.name)) continue;
         if (v.kind == Kind::Null) return std::nullopt;
         if (n.kind == Named::DateNamed) {
             const auto d = dateOf(v, f);

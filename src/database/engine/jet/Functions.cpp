@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "automation/Ascii.h"
 #include "automation/CodePage.h"
 #include "automation/Variant.h"
 #include "database/engine/Engine.h"
@@ -18,6 +19,8 @@
 #include "database/engine/jet/Text.h"
 
 namespace qor::database::engine::jet {
+
+namespace ascii = automation::ascii;
 
 namespace {
 
@@ -490,7 +493,7 @@ constexpr std::size_t kLongestText = 64 * 1024 * 1024;
 
 void fnSpace(const Call& c) {
     const std::size_t n = length(c, 0);
-    if (n > kLongestText) throw standard(7);  // "Out of memory"
+    if (n > kLongestText) throw standard(errc::OutOfMemory);
     c.result(std::string(n, ' '));
 }
 
@@ -587,13 +590,13 @@ double leadingNumber(std::string_view t) {
         if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') s += ch;
     }
     if (s.size() >= 2 && s[0] == '&') {
-        const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
+        const char kind = ascii::toUpper(s[1]);
         const int base = kind == 'H' ? 16 : (kind == 'O' ? 8 : 0);
         if (base) {
             long long v = 0;
             std::size_t i = 2;
             for (; i < s.size(); ++i) {
-                const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+                const char d = ascii::toLower(s[i]);
                 const int digit = d >= '0' && d <= '9' ? d - '0' : (d >= 'a' && d <= 'f' ? d - 'a' + 10 : 99);
                 if (digit >= base || v > 0xFFFFFFFFLL) break;
                 v = v * base + digit;
@@ -607,7 +610,7 @@ double leadingNumber(std::string_view t) {
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) number += s[i++];
     bool digits = false, point = false;
     for (; i < s.size(); ++i) {
-        if (std::isdigit(static_cast<unsigned char>(s[i]))) {
+        if (ascii::isDigit(s[i])) {
             number += s[i];
             digits = true;
         } else if (s[i] == '.' && !point) {
@@ -623,7 +626,7 @@ double leadingNumber(std::string_view t) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '-' || s[j] == '+')) exponent += s[j++];
         bool any = false;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+        while (j < s.size() && ascii::isDigit(s[j])) {
             exponent += s[j++];
             any = true;
         }
@@ -700,8 +703,8 @@ std::optional<bool> truthText(std::string_view t) {
     std::string_view s = t;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (equalsNoCase(s, "True")) return true;
-    if (equalsNoCase(s, "False")) return false;
+    if (automation::ascii::equalsNoCase(s, "True")) return true;
+    if (automation::ascii::equalsNoCase(s, "False")) return false;
     return std::nullopt;
 }
 
@@ -902,7 +905,7 @@ void opPower(const Call& c) {
     if (c.anyNull({0, 1})) return c.null();
     const double a = c.number(0), b = c.number(1);
     if (a < 0 && b != std::trunc(b)) throw invalidArgument();
-    if (a == 0 && b < 0) throw standard(11);  // "Division by zero"
+    if (a == 0 && b < 0) throw standard(errc::DivisionByZero);
     c.resultNumber(std::pow(a, b));
 }
 
@@ -968,8 +971,8 @@ void opStore(const Call& c) {
             if (text) {
                 const auto t = c.rawText(0);
                 if (auto b = truthText(t)) return c.resultBool(*b);
-                if (equalsNoCase(t, "Yes") || equalsNoCase(t, "On")) return c.resultBool(true);
-                if (equalsNoCase(t, "No") || equalsNoCase(t, "Off")) return c.resultBool(false);
+                if (automation::ascii::equalsNoCase(t, "Yes") || automation::ascii::equalsNoCase(t, "On")) return c.resultBool(true);
+                if (automation::ascii::equalsNoCase(t, "No") || automation::ascii::equalsNoCase(t, "Off")) return c.resultBool(false);
             }
             return c.resultBool(c.number(0) != 0.0);
         case 'Y': return c.resultInt(c.integer(0, 0, 255));
@@ -1212,7 +1215,7 @@ const std::vector<FunctionInfo>& functionCatalogue() {
 const FunctionInfo* findFunction(std::string_view name) {
     if (!name.empty() && name.back() == '$') name.remove_suffix(1);
     for (const auto& f : functionCatalogue()) {
-        if (equalsNoCase(f.name, name)) return &f;
+        if (automation::ascii::equalsNoCase(f.name, name)) return &f;
     }
     return nullptr;
 }

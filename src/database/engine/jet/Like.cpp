@@ -20,7 +20,7 @@ LikePattern LikePattern::compile(std::string_view p, const TextCollator* ranges)
         } else if (c == '[') {
             const std::size_t close = p.find(']', i);
             if (close == std::string_view::npos) {
-                throw automation::Error(kInvalidPatternString, "Invalid pattern string");
+                throw automation::Error::standard(automation::errc::InvalidPatternString);
             }
             std::string_view body = p.substr(i, close - i);
             i = close + 1;

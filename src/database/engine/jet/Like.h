@@ -20,7 +20,7 @@ class TextCollator;
 
 class LikePattern {
 public:
-    // A '[' without its ']' is error 93, "Invalid pattern string". Ranges
+    // A '[' without its ']' is error 93, "Invalid pattern string" (errc::InvalidPatternString). Ranges
     // follow the collator's order when one is given (so [a-z] takes "é"), the
     // characters' code points without regard to case otherwise.
     static LikePattern compile(std::string_view pattern, const TextCollator* ranges = nullptr);
@@ -48,7 +48,5 @@ private:
     std::vector<Set> sets_;
     const TextCollator* collator_ = nullptr;
 };
-
-inline constexpr std::int32_t kInvalidPatternString = 93;
 
 }  // namespace qor::database::engine::jet

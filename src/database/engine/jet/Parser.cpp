@@ -1,27 +1,29 @@
 #include "database/engine/jet/Parser.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "automation/Ascii.h"
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/jet/Types.h"
 
 namespace qor::database::engine::jet::ast {
 
+namespace ascii = automation::ascii;
+
 namespace {
 
-bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+bool isWordStart(unsigned char c) { return ascii::isAlpha(static_cast<char>(c)) || c == '_' || c >= 0x80; }
+bool isWordChar(unsigned char c) { return ascii::isAlnum(static_cast<char>(c)) || c == '_' || c >= 0x80; }
 
 automation::Error syntax(const std::string& message) { return engineError(err::SyntaxError, message); }
 
 std::string clipped(std::string_view s) {
     // The message quotes the text as written, within reason.
     constexpr std::size_t kLongest = 120;
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && ascii::isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ascii::isSpace(s.back())) s.remove_suffix(1);
     if (s.size() <= kLongest) return std::string(s);
     return std::string(s.substr(0, kLongest)) + "...";
 }
@@ -38,7 +40,7 @@ std::vector<Token> tokenize(std::string_view text) {
         const std::size_t start = i;
         const unsigned char c = static_cast<unsigned char>(text[i]);
         Token t{Token::Kind::Symbol, {}, {}, {}, start};
-        if (std::isspace(c)) {
+        if (ascii::isSpace(static_cast<char>(c))) {
             ++i;
             continue;
         }
@@ -73,18 +75,18 @@ std::vector<Token> tokenize(std::string_view text) {
             }
             if (!closed) throw syntax("Syntax error in string in query expression " + quoted(text.substr(start)) + ".");
             t.kind = Token::Kind::String;
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
-            while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        } else if (ascii::isDigit(static_cast<char>(c)) || (c == '.' && i + 1 < n && ascii::isDigit(text[i + 1]))) {
+            while (i < n && ascii::isDigit(text[i])) ++i;
             if (i < n && text[i] == '.') {
                 ++i;
-                while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+                while (i < n && ascii::isDigit(text[i])) ++i;
             }
             if (i < n && (text[i] == 'e' || text[i] == 'E')) {
                 std::size_t j = i + 1;
                 if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-                if (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
+                if (j < n && ascii::isDigit(text[j])) {
                     i = j;
-                    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+                    while (i < n && ascii::isDigit(text[i])) ++i;
                 }
             }
             if (i < n && isWordStart(static_cast<unsigned char>(text[i]))) {
@@ -139,7 +141,7 @@ bool reserved(std::string_view w) {
         "IS",     "NULL",   "TRUE",   "FALSE",   "YES",      "NO",     "EXISTS", "ASC",  "DESC",     "PIVOT",
         "TRANSFORM", "INTO", "VALUES", "SET",    "PARAMETERS"};
     for (auto k : kWords) {
-        if (equalsNoCase(w, k)) return true;
+        if (automation::ascii::equalsNoCase(w, k)) return true;
     }
     return false;
 }
@@ -201,7 +203,7 @@ private:
     bool atEnd() const { return peek().kind == Token::Kind::End; }
     bool word(std::string_view w, std::size_t ahead = 0) const {
         const Token& t = peek(ahead);
-        return t.kind == Token::Kind::Word && equalsNoCase(t.value, w);
+        return t.kind == Token::Kind::Word && automation::ascii::equalsNoCase(t.value, w);
     }
     bool symbol(std::string_view s, std::size_t ahead = 0) const {
         const Token& t = peek(ahead);
@@ -299,7 +301,7 @@ private:
             if (atEnd()) throw syntax("Syntax error in PARAMETERS clause: it must end with ';'.");
             if (p.type.empty()) throw syntax("Syntax error in PARAMETERS clause: parameter " + quoted(p.name) + " has no type.");
             for (const auto& q : s.parameters) {
-                if (equalsNoCase(q.name, p.name)) throw syntax("Duplicate parameter " + quoted(p.name) + " in PARAMETERS clause.");
+                if (automation::ascii::equalsNoCase(q.name, p.name)) throw syntax("Duplicate parameter " + quoted(p.name) + " in PARAMETERS clause.");
             }
             s.parameters.push_back(std::move(p));
             if (acceptSymbol(";")) return;

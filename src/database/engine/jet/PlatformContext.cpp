@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "automation/Ascii.h"
 #include "database/engine/jet/Types.h"
 
 namespace qor::database::engine::jet {
@@ -65,10 +66,10 @@ std::string shortDatePattern(const platform::Locale& locale, const LocaleFormats
             }
             break;
         case Run::Letters:
-            if (equalsNoCase(t, names.monthAbbreviations[10])) {
+            if (automation::ascii::equalsNoCase(t, names.monthAbbreviations[10])) {
                 out += "mmm";
                 month = true;
-            } else if (equalsNoCase(t, names.monthNames[10])) {
+            } else if (automation::ascii::equalsNoCase(t, names.monthNames[10])) {
                 out += "mmmm";
                 month = true;
             } else {

@@ -2,17 +2,19 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <cctype>
 
+#include "automation/Ascii.h"
 #include "database/engine/jet/Types.h"
 
 namespace qor::database::engine::jet {
+
+namespace ascii = automation::ascii;
 
 namespace {
 
 std::string upper(std::string_view s) {
     std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : out) c = ascii::toUpper(c);
     return out;
 }
 
@@ -54,14 +56,14 @@ const TableInfo* ConnectionSchema::table(std::string_view name) const {
 
 const TableInfo* ListSchema::table(std::string_view name) const {
     for (const auto& t : tables_) {
-        if (equalsNoCase(t.name, name)) return &t;
+        if (automation::ascii::equalsNoCase(t.name, name)) return &t;
     }
     return nullptr;
 }
 
 std::optional<std::string> ListSchema::storedQuery(std::string_view name) const {
     for (const auto& [n, sql] : queries_) {
-        if (equalsNoCase(n, name)) return sql;
+        if (automation::ascii::equalsNoCase(n, name)) return sql;
     }
     return std::nullopt;
 }

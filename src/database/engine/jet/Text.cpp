@@ -6,8 +6,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+
+#include "automation/Ascii.h"
 
 namespace qor::database::engine::jet {
 
@@ -34,11 +35,11 @@ TextCollator::~TextCollator() {
 }
 
 int TextCollator::compare(std::string_view a, std::string_view b) const {
-    if (!collator_) return compareNoCase(a, b);
+    if (!collator_) return automation::ascii::compareNoCase(a, b);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                                 static_cast<int32_t>(b.size()), &status);
-    if (U_FAILURE(status)) return compareNoCase(a, b);
+    if (U_FAILURE(status)) return automation::ascii::compareNoCase(a, b);
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
@@ -65,16 +66,6 @@ void registerCollation(sqlite3* db, std::shared_ptr<const TextCollator> collator
     auto* holder = new std::shared_ptr<const TextCollator>(std::move(collator));
     // SQLite calls release on failure too.
     sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, holder, collate, release);
-}
-
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 char32_t nextChar(std::string_view s, std::size_t& i) {
@@ -125,7 +116,7 @@ std::size_t byteOffset(std::string_view s, std::size_t charIndex) {
 }
 
 char32_t foldCase(char32_t c) {
-    if (c < 0x80) return static_cast<char32_t>(std::tolower(static_cast<int>(c)));
+    if (c < 0x80) return static_cast<char32_t>(automation::ascii::toLower(static_cast<char>(c)));
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 

@@ -42,9 +42,6 @@ private:
 // Registers kTextCollation on db, using collator (kept alive by the connection).
 void registerCollation(sqlite3* db, std::shared_ptr<const TextCollator> collator);
 
-// ASCII letters without regard to case; other bytes compare as unsigned bytes.
-int compareNoCase(std::string_view a, std::string_view b);
-
 // Reads one character of UTF-8 at i and moves i past it. A byte that does not
 // start a valid sequence is read as the character of that value, so that any
 // bytes stay readable in linear time.

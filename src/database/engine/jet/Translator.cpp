@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
@@ -135,7 +136,7 @@ struct Scope {
 
 const SourceColumn* findColumn(const Source& s, std::string_view name) {
     for (const auto& c : s.columns) {
-        if (equalsNoCase(c.name, name)) return &c;
+        if (automation::ascii::equalsNoCase(c.name, name)) return &c;
     }
     return nullptr;
 }
@@ -214,14 +215,14 @@ private:
     // ------------------------------------------------------------ names
     std::string parameter(const std::string& name) {
         for (std::size_t i = 0; i < params_.size(); ++i) {
-            if (equalsNoCase(params_[i].name, name)) return "?" + std::to_string(i + 1);
+            if (automation::ascii::equalsNoCase(params_[i].name, name)) return "?" + std::to_string(i + 1);
         }
         params_.push_back(Parameter{name, {}, Type::Unknown});
         return "?" + std::to_string(params_.size());
     }
     const Parameter* declared(std::string_view name) const {
         for (const auto& p : params_) {
-            if (!p.declaredType.empty() && equalsNoCase(p.name, name)) return &p;
+            if (!p.declaredType.empty() && automation::ascii::equalsNoCase(p.name, name)) return &p;
         }
         return nullptr;
     }
@@ -229,7 +230,7 @@ private:
         Sql s;
         s.text = parameter(name);
         for (const auto& p : params_) {
-            if (equalsNoCase(p.name, name)) s.type = p.type;
+            if (automation::ascii::equalsNoCase(p.name, name)) s.type = p.type;
         }
         return s;
     }
@@ -256,7 +257,7 @@ private:
                     }
                 }
                 for (const auto& a : s->aliases) {
-                    if (equalsNoCase(a.name, n)) return a.sql;
+                    if (automation::ascii::equalsNoCase(a.name, n)) return a.sql;
                 }
             }
         } else {
@@ -265,7 +266,7 @@ private:
             const std::string& field = path.back();
             for (Scope* s = &scope; s; s = s->parent) {
                 for (auto& src : s->sources) {
-                    if (!src.lookup.empty() && !equalsNoCase(src.lookup, qualifier)) continue;
+                    if (!src.lookup.empty() && !automation::ascii::equalsNoCase(src.lookup, qualifier)) continue;
                     if (const SourceColumn* c = findColumn(src, field)) {
                         src.used = true;
                         return columnSql(src, *c);
@@ -725,7 +726,7 @@ private:
             } else if (auto sql = schema_ ? schema_->storedQuery(ref->name) : std::nullopt) {
                 // A stored query used as a table.
                 if (nesting >= kMaxQueryNesting || std::find_if(queryStack_.begin(), queryStack_.end(), [&](const std::string& q) {
-                                                       return equalsNoCase(q, ref->name);
+                                                       return automation::ascii::equalsNoCase(q, ref->name);
                                                    }) != queryStack_.end()) {
                     throw syntax("Circular reference caused by query " + quoted(ref->name) + ".");
                 }
@@ -769,7 +770,7 @@ private:
             if (!declared(p.name)) {
                 bool known = false;
                 for (auto& q : params_) {
-                    if (equalsNoCase(q.name, p.name)) {
+                    if (automation::ascii::equalsNoCase(q.name, p.name)) {
                         q.declaredType = p.type;
                         q.type = typeOfDeclared(p.type);
                         known = true;
@@ -862,7 +863,7 @@ private:
             if (e->kind == Expr::Kind::Name && e->star) {
                 bool any = false;
                 for (auto& src : scope.sources) {
-                    if (!e->path.empty() && !equalsNoCase(src.lookup, e->path.back())) continue;
+                    if (!e->path.empty() && !automation::ascii::equalsNoCase(src.lookup, e->path.back())) continue;
                     any = true;
                     src.used = true;
                     for (const auto& col : src.columns) {
@@ -882,7 +883,7 @@ private:
                 // A field keeps its own name (and its table's, for edits).
                 for (auto& src : scope.sources) {
                     const std::string& field = e->path.back();
-                    if (e->path.size() > 1 && !equalsNoCase(src.lookup, e->path[e->path.size() - 2])) continue;
+                    if (e->path.size() > 1 && !automation::ascii::equalsNoCase(src.lookup, e->path[e->path.size() - 2])) continue;
                     if (const SourceColumn* col = findColumn(src, field); col && columnSql(src, *col).text == s.text) {
                         plainName = col->name;
                         table = src.table;
@@ -1014,7 +1015,7 @@ private:
                     k = orderExpr(item.expr, scope, core);
                     if (item.expr->kind == Expr::Kind::Name && item.expr->path.size() == 1) {
                         for (const auto& col : core.columns) {
-                            if (equalsNoCase(col.name, item.expr->path[0])) k = typed(col.expression, col.type);
+                            if (automation::ascii::equalsNoCase(col.name, item.expr->path[0])) k = typed(col.expression, col.type);
                         }
                     }
                 } else {
@@ -1092,7 +1093,7 @@ private:
             } else if (e->kind == Expr::Kind::Name && !e->path.empty()) {
                 k.text = quoteName(e->path.back());
                 for (const auto& col : out.columns) {
-                    if (equalsNoCase(col.name, e->path.back())) {
+                    if (automation::ascii::equalsNoCase(col.name, e->path.back())) {
                         k.text = quoteName(col.name);
                         k.type = col.type;
                     }
@@ -1225,14 +1226,14 @@ private:
 
     static Storage storageOf(const TableInfo& info, const std::string& column) {
         for (const auto& c : info.columns) {
-            if (equalsNoCase(c.name, column)) return storageOfDeclared(c.declaredType);
+            if (automation::ascii::equalsNoCase(c.name, column)) return storageOfDeclared(c.declaredType);
         }
         return Storage::Any;
     }
 
     static std::string columnName(const TableInfo& info, const std::string& column) {
         for (const auto& c : info.columns) {
-            if (equalsNoCase(c.name, column)) return c.name;
+            if (automation::ascii::equalsNoCase(c.name, column)) return c.name;
         }
         return column;
     }
@@ -1257,9 +1258,9 @@ private:
                 convert |= conv != v.text;
                 names.push_back(sub.columns[i].name);
             }
-            std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
+            std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return automation::ascii::compareNoCase(a, b) < 0; });
             const bool unique = std::adjacent_find(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-                                    return equalsNoCase(a, b);
+                                    return automation::ascii::equalsNoCase(a, b);
                                 }) == names.end();
             if (!convert || !unique || sub.columns.size() != columns.size()) return sql + " " + sub.sql;
             std::string list;
@@ -1326,7 +1327,7 @@ private:
         std::size_t end = begin;
         while (tokens[end].kind != Token::Kind::End && !(tokens[end].kind == Token::Kind::Symbol && tokens[end].text == ";")) ++end;
         auto isWord = [&](std::size_t i, std::string_view w) {
-            return i < end && tokens[i].kind == Token::Kind::Word && equalsNoCase(tokens[i].value, w);
+            return i < end && tokens[i].kind == Token::Kind::Word && automation::ascii::equalsNoCase(tokens[i].value, w);
         };
         kind = isWord(begin, "CREATE") || isWord(begin, "DROP") || isWord(begin, "ALTER") ? Translation::Kind::Definition
                                                                                          : Translation::Kind::Transaction;

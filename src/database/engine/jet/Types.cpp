@@ -1,26 +1,26 @@
 #include "database/engine/jet/Types.h"
 
-#include <cctype>
 #include <string>
+
+#include "automation/Ascii.h"
 
 namespace qor::database::engine::jet {
 
+namespace ascii = automation::ascii;
+
 namespace {
 
+// "text (50)" -> "TEXT".
 std::string normalised(std::string_view declared) {
-    std::string d;
-    for (char c : declared) d += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (const auto paren = d.find('('); paren != std::string::npos) d.resize(paren);
-    while (!d.empty() && d.back() == ' ') d.pop_back();
-    while (!d.empty() && d.front() == ' ') d.erase(0, 1);
-    return d;
+    if (const auto paren = declared.find('('); paren != std::string_view::npos) declared = declared.substr(0, paren);
+    return ascii::upper(ascii::trim(declared));
 }
 
 bool hasWord(const std::string& d, std::string_view word) {
     for (std::size_t at = d.find(word); at != std::string::npos; at = d.find(word, at + 1)) {
-        const bool startOk = at == 0 || !std::isalnum(static_cast<unsigned char>(d[at - 1]));
+        const bool startOk = at == 0 || !ascii::isAlnum(d[at - 1]);
         const std::size_t end = at + word.size();
-        const bool endOk = end == d.size() || !std::isalnum(static_cast<unsigned char>(d[end]));
+        const bool endOk = end == d.size() || !ascii::isAlnum(d[end]);
         if (startOk && endOk) return true;
     }
     return false;
@@ -71,15 +71,5 @@ Type typeOf(Storage storage) {
 }
 
 Type typeOfDeclared(std::string_view declared) { return typeOf(storageOfDeclared(declared)); }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    // ASCII only, without the C library's locale: this runs per row in the functions.
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 
 }  // namespace qor::database::engine::jet

@@ -32,7 +32,4 @@ enum class Storage : std::uint8_t { Any, Boolean, Byte, Integer, Long, Single, D
 Storage storageOfDeclared(std::string_view declared);
 Type typeOf(Storage storage);
 
-// Case-insensitive comparison of ASCII letters; other bytes compare exactly.
-bool equalsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace qor::database::engine::jet

@@ -66,7 +66,9 @@ TEST_F(Corpus, EveryCaseGivesItsRows) {
         } else {
             EXPECT_EQ(rows, c.rows);
         }
-        if (c.criterion) EXPECT_EQ(criterionIds(c.criterion), c.rows) << "as the criterion " << c.criterion;
+        if (c.criterion) {
+            EXPECT_EQ(criterionIds(c.criterion), c.rows) << "as the criterion " << c.criterion;
+        }
     }
 }
 

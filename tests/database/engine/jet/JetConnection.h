@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "automation/Variant.h"
@@ -113,7 +114,7 @@ private:
             const auto& p = t.parameters[i];
             const automation::Variant* v = nullptr;
             for (const auto& [name, value] : parameters) {
-                if (jet::equalsNoCase(name, p.name)) v = &value;
+                if (automation::ascii::equalsNoCase(name, p.name)) v = &value;
             }
             if (!v) {
                 ++missing;

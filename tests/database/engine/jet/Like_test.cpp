@@ -80,7 +80,7 @@ TEST(Like, AnUnclosedSetIsAnInvalidPattern) {
         LikePattern::compile("abc[de");
         FAIL() << "no error";
     } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), kInvalidPatternString);
+        EXPECT_EQ(e.number(), automation::errc::InvalidPatternString);
     }
 }
 

@@ -6,11 +6,14 @@
 
 #include "JetConnection.h"
 #include "database/engine/jet/Format.h"
+#include "platform/SettableClock.h"
+#include "platform/fake/FixedTimeZone.h"
 
 namespace qor::test::jet {
 namespace {
 
-// The seams as the platform's backends answer them, without Qt.
+// A locale as the platform's backend answers, without Qt: dates in a chosen
+// order, separator, padding and year length.
 class TableLocale : public platform::Locale {
 public:
     TableLocale(std::string name, std::string separator, bool dayFirst, bool pad, bool fullYear)
@@ -31,18 +34,6 @@ private:
     bool dayFirst_, pad_, fullYear_;
 };
 
-class FixedClock : public platform::Clock {
-public:
-    automation::Date utcNow() const override { return automation::Date::fromParts(2025, 8, 20, 22, 30, 0); }
-};
-
-class FixedZone : public platform::TimeZone {
-public:
-    platform::ZoneOffset offsetAt(automation::Date) const override { return {2 * 3600, true}; }
-    bool hasDaylightTime() const override { return true; }
-    std::string id() const override { return "Europe/Berlin"; }
-};
-
 TEST(PlatformContext, TheShortDateIsTheLocalesOwn) {
     const auto us = jet::formatsOf(TableLocale("en_US", "/", false, false, false));
     EXPECT_EQ(us.shortDate, "m\\/d\\/yy");
@@ -59,8 +50,8 @@ TEST(PlatformContext, TheShortDateIsTheLocalesOwn) {
 }
 
 TEST(PlatformContext, NowIsTheClockInTheUsersZone) {
-    FixedClock clock;
-    FixedZone zone;
+    const platform::SettableClock clock(automation::Date::fromParts(2025, 8, 20, 22, 30, 0));
+    const platform::fake::FixedTimeZone zone(2 * 3600);
     TableLocale locale("de_DE", ".", true, true, true);
     JetConnection c(jet::contextOf(clock, zone, locale));
     // 22:30 UTC is half past midnight of the next day in the zone.
