@@ -34,7 +34,7 @@ namespace jet = database::engine::jet;
 
 constexpr int kRows = 100000;
 
-const double kFirst() { return automation::Date::fromParts(2026, 8, 1).serial(); }
+double kFirst() { return automation::Date::fromParts(2026, 8, 1).serial(); }
 // Halfway through the fixtures.
 automation::Date now() { return automation::Date::fromParts(2027, 6, 1, 10, 30, 0); }
 

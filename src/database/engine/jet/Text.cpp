@@ -25,9 +25,8 @@ TextCollator::TextCollator(const std::string& localeName) : locale_(localeName) 
 }
 
 std::shared_ptr<TextCollator> TextCollator::asciiOnly() {
-    std::shared_ptr<TextCollator> c(new TextCollator());
-    c->locale_ = "C";
-    return c;
+    // The locale's name stays empty: no locale's rules apply.
+    return std::shared_ptr<TextCollator>(new TextCollator());
 }
 
 TextCollator::~TextCollator() {
