@@ -12,10 +12,6 @@ namespace {
 
 using automation::Date;
 
-// 1 January 100 and the last second of 31 December 9999.
-constexpr double kFirstSerial = -657434.0;
-constexpr double kLastSerial = 2958465.99999;
-
 automation::Error invalidArgument() { return automation::Error::standard(automation::errc::InvalidArgument); }
 
 double linear(double serial) { return Date(serial).linearDays(); }
@@ -86,7 +82,7 @@ std::optional<Interval> intervalOf(std::string_view t) {
 }
 
 double checkedSerial(double serial) {
-    if (!(serial >= kFirstSerial && serial <= kLastSerial)) throw invalidArgument();
+    if (!Date::inRange(serial)) throw invalidArgument();
     return serial;
 }
 

@@ -83,6 +83,8 @@ TEST(Functions, DatesAndTimes) {
                         {DAY("DateAdd('d', -2, #1/1/1900 06:00#)"), "1899-12-30 06:00:00"},
                         {DAY("DateAdd('d', -3, #1/1/1900 06:00#)"), "1899-12-29 06:00:00"},
                         {"DateAdd('d', 1, Null)", "Null"},
+                        {"Hour(DateAdd('h', 12, #1/1/100#))", "12"},  // a negative serial's time counts forward
+                        {"Year(DateAdd('s', 59, #12/31/9999 23:59#))", "9999"},
                         {"DateDiff('d', #12/20/2026 23:00#, #12/21/2026 01:00#)", "1"},
                         {"DateDiff('d', #12/21/2026#, #12/20/2026#)", "-1"},
                         {"DateDiff('d', Date(), #8/27/2025#)", "7"},
@@ -146,6 +148,8 @@ TEST(Functions, DatesAndTimes) {
                         {"DateAdd('x', 1, Date())", 5},
                         {"DateAdd('d', 1, 'abc')", 13},
                         {"DateAdd('yyyy', 9000, #1/1/2000#)", 5},
+                        {"DateAdd('d', -1, #1/1/100#)", 5},
+                        {"DateAdd('s', 1, #12/31/9999 23:59:59#)", 5},
                         {"Year('abc')", 13},
                         {"Weekday(#12/20/2026#, 8)", 5},
                         {"WeekdayName(8)", 5},
