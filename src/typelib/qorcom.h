@@ -255,6 +255,13 @@ QORHRESULT DllUnregisterServer(void);
 QORHRESULT DllGetClassObject(const QORGUID* clsid, const QORGUID* iid, void** object);
 /* QOR_S_OK when no object of the library and no lock is alive, else QOR_S_FALSE. */
 QORHRESULT DllCanUnloadNow(void);
+/* Why the last of DllRegisterServer and DllUnregisterServer that failed on
+ * this thread did: the status as number and scode, the entry point as source,
+ * and a description that names the registry file and the system's reason when
+ * the file could not be written. QOR_S_OK with info filled (the caller clears
+ * it with QorExcepInfoClear), or QOR_S_FALSE when there is nothing to tell.
+ * Taking it forgets it. */
+QORHRESULT QorGetErrorInfo(QOREXCEPINFO* info);
 
 /* Helpers. */
 QORBSTR QorStringAlloc(const char* utf8);

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -150,6 +152,52 @@ TEST_F(FileRegistryTest, WritesCreateTheFileAndReplaceItWhole) {
         << "a name the text form cannot hold";
 }
 
+// A fresh machine has none of the folders of the machine hive (/etc/qor/registry/).
+TEST(FileRegistryFolders, TheFirstWriteCreatesEveryMissingFolder) {
+    for (const char* relative : {"HKLM.reg", "one/HKLM.reg", "one/two/three/HKLM.reg"}) {
+        TempDir dir;
+        const std::string hive = dir.file(relative);
+        ScopedEnv machine("QOR_REGISTRY_HKLM", hive);
+        FileRegistry registry;
+        Registry::Key key = 0;
+        EXPECT_EQ(registry.openKey(reg::HKEY_LOCAL_MACHINE, "Software", 0x3F, key), reg::ERROR_FILE_NOT_FOUND)
+            << relative << ": nothing to open yet";
+        ASSERT_EQ(registry.setValue(reg::HKEY_LOCAL_MACHINE, "Software\\Team", "Name", reg::REG_SZ, ansiz("Rovers")),
+                  reg::ERROR_SUCCESS)
+            << relative;
+        EXPECT_EQ(readString(registry, reg::HKEY_LOCAL_MACHINE, "Software\\Team", "Name"), "Rovers") << relative;
+        EXPECT_TRUE(qor::platform::regstore::takeWriteFailure().file.empty()) << relative;
+    }
+}
+
+// Refused writes say which file and why, once; nothing is left half made.
+TEST(FileRegistryFolders, ARefusedWriteNamesTheFileAndTheReason) {
+    TempDir dir;
+    writeAll(dir.file("plain"), "not a folder");
+    QDir().mkpath(QString::fromStdString(dir.file("folder")));
+    struct Case {
+        const char* name;
+        std::string hive;
+        std::string reason;  // a part of it
+    } cases[] = {
+        {"under a file", dir.file("plain/registry/HKLM.reg"), dir.file("plain") + " is not a folder"},
+        {"a folder in the file's place", dir.file("folder"), "directory"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv machine("QOR_REGISTRY_HKLM", c.hive);
+        FileRegistry registry;
+        qor::platform::regstore::takeWriteFailure();
+        EXPECT_EQ(registry.setValue(reg::HKEY_LOCAL_MACHINE, "Software", "x", reg::REG_SZ, ansiz("y")),
+                  reg::ERROR_ACCESS_DENIED)
+            << c.name;
+        const auto failure = qor::platform::regstore::takeWriteFailure();
+        EXPECT_EQ(failure.file, c.hive) << c.name;
+        EXPECT_NE(failure.reason.find(c.reason), std::string::npos) << c.name << ": " << failure.reason;
+        EXPECT_TRUE(qor::platform::regstore::takeWriteFailure().file.empty()) << c.name << ": told once";
+    }
+    EXPECT_EQ(readAll(dir.file("plain")), "not a folder");
+}
+
 // What a user who may read but not write the machine hive gets; the number of
 // checks that failed, each told on stderr.
 int readOnlyHiveFailures(Registry& registry) {
@@ -172,6 +220,10 @@ int readOnlyHiveFailures(Registry& registry) {
     check(registry.setValue(reg::HKEY_LOCAL_MACHINE, "Software\\Team", "x", reg::REG_SZ, ansiz("y")) ==
               reg::ERROR_ACCESS_DENIED,
           "setValue refused");
+    const auto failure = qor::platform::regstore::takeWriteFailure();
+    check(failure.file == qor::platform::regstore::FileRegistry::hiveFile(reg::HKEY_LOCAL_MACHINE) &&
+              failure.reason == std::strerror(EACCES),
+          "the refusal names the hive file and the reason");
     check(registry.deleteKey(reg::HKEY_LOCAL_MACHINE, "Software\\Team") == reg::ERROR_ACCESS_DENIED, "deleteKey refused");
     // The user's own hive, writable but not readable: a change would wipe what it holds.
     check(registry.setValue(reg::HKEY_CURRENT_USER, "Software", "x", reg::REG_SZ, ansiz("y")) == reg::ERROR_ACCESS_DENIED,

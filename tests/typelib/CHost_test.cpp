@@ -24,7 +24,8 @@ namespace {
 
 struct Outcome {
     int exitCode = -1;
-    std::string output;
+    std::string output;  // standard output, then standard error
+    std::string errors;  // standard error alone
 };
 
 class CHostTest : public ::testing::Test {
@@ -59,7 +60,6 @@ protected:
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, args);
         Outcome r;
         if (!p.waitForFinished(90000)) {
@@ -67,7 +67,8 @@ protected:
             p.waitForFinished();
             r.output = "timed out\n";
         }
-        r.output += p.readAll().toStdString();
+        r.errors = p.readAllStandardError().toStdString();
+        r.output += p.readAllStandardOutput().toStdString() + r.errors;
         if (p.exitStatus() == QProcess::NormalExit) r.exitCode = p.exitCode();
         return r;
     }
@@ -170,6 +171,46 @@ TEST_F(CHostTest, RegsvrRunsTheEntryPointsAndReportsFailure) {
     const Outcome foreign = run(QOR_REGSVR_PATH, {libc.dli_fname});
     EXPECT_EQ(foreign.exitCode, 1) << foreign.output;
     EXPECT_NE(foreign.output.find("no entry point DllRegisterServer"), std::string::npos) << foreign.output;
+}
+
+TEST_F(CHostTest, RegsvrAnswersHelpVersionAndWrongCommandLines) {
+    const Outcome help = run(QOR_REGSVR_PATH, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind("Usage: ", 0), 0u) << help.output;
+    EXPECT_EQ(help.errors, "");
+    const Outcome version = run(QOR_REGSVR_PATH, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "qor-regsvr " + library().fileVersion + "\n");
+
+    // Each a one-line reason on standard error, and nothing loaded.
+    const QStringList wrong[] = {{"--no-such-option"}, {"-x", QOR_LIBRARY_PATH}, {}, {"/u"}, {"a.so", "b.so"}};
+    for (const QStringList& args : wrong) {
+        const Outcome r = run(QOR_REGSVR_PATH, args);
+        const std::string what = args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << what;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << what << ": " << r.errors;
+        EXPECT_EQ(r.errors.rfind("qor-regsvr: ", 0), 0u) << what << ": " << r.errors;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(hklm)));
+}
+
+// On a fresh machine none of the hive's folders exist yet.
+TEST_F(CHostTest, RegsvrCreatesTheHiveFoldersOrSaysWhyItCannotWrite) {
+    hklm = dir.file("etc/qor/registry/HKEY_LOCAL_MACHINE.reg");
+    const Outcome reg = run(QOR_REGSVR_PATH, {"/u", QOR_LIBRARY_PATH});
+    EXPECT_EQ(reg.exitCode, 0) << reg.output;
+    const Outcome again = run(QOR_REGSVR_PATH, {QOR_LIBRARY_PATH});
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(readFile(hklm).find("QORCommonFixtures.clock"), std::string::npos);
+
+    writeFile(dir.file("etc-file"), "");
+    hklm = dir.file("etc-file/qor/HKEY_LOCAL_MACHINE.reg");
+    const Outcome refused = run(QOR_REGSVR_PATH, {QOR_LIBRARY_PATH});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.errors.find("0x80040201: Cannot write " + hklm + ": " + dir.file("etc-file") + " is not a folder"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
 }
 
 }  // namespace

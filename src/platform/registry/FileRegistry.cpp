@@ -9,7 +9,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <system_error>
+#include <utility>
 
 namespace qor::platform::regstore {
 namespace {
@@ -28,22 +33,42 @@ std::int64_t nowNs() {
     return nanoseconds(t);
 }
 
+thread_local WriteFailure lastFailure;
+
+bool failed(const QString& file, std::string reason) {
+    lastFailure = WriteFailure{file.toStdString(), std::move(reason)};
+    return false;
+}
+
+bool accessible(const QString& path, int mode) { return ::access(QFile::encodeName(path).constData(), mode) == 0; }
+
 // Whether a file may be written there: the file itself when it exists,
-// otherwise the nearest folder above it that exists (the store creates the rest).
+// otherwise the nearest folder above it that exists (the store creates the
+// rest, however many levels are missing).
 bool mayWrite(const QString& file) {
     QFileInfo info(file);
     // A hive that cannot be read back would be replaced by one holding only the change.
     if (info.exists()) {
-        return ::access(QFile::encodeName(file).constData(), R_OK | W_OK) == 0 && info.size() <= FileRegistry::kMaxFileSize;
+        if (!accessible(file, R_OK | W_OK)) return failed(file, std::strerror(errno));
+        if (info.size() > FileRegistry::kMaxFileSize) {
+            return failed(file, "larger than the " + std::to_string(FileRegistry::kMaxFileSize) + " bytes the store reads");
+        }
+        return true;
     }
-    QDir dir = info.absoluteDir();
-    while (!dir.exists()) {
-        if (!dir.cdUp()) return false;
+    QString dir = info.absolutePath();
+    while (!QFileInfo::exists(dir)) {
+        const QString up = QFileInfo(dir).path();
+        if (up == dir) return failed(file, "no folder above it exists");
+        dir = up;
     }
-    return ::access(QFile::encodeName(dir.absolutePath()).constData(), W_OK | X_OK) == 0;
+    if (!QFileInfo(dir).isDir()) return failed(file, dir.toStdString() + " is not a folder");
+    if (!accessible(dir, W_OK | X_OK)) return failed(file, dir.toStdString() + ": " + std::strerror(errno));
+    return true;
 }
 
 }  // namespace
+
+WriteFailure takeWriteFailure() { return std::exchange(lastFailure, WriteFailure{}); }
 
 const char* hiveName(std::uint32_t hive) {
     switch (hive) {
@@ -123,15 +148,25 @@ std::int32_t FileRegistry::saveHive(std::uint32_t hive, HivePtr h) {
     if (file.isEmpty()) return reg::ERROR_INVALID_HANDLE;
     // Whatever happens below, the next read goes to the file.
     cache_.erase(hive);
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return reg::ERROR_ACCESS_DENIED;
+    std::error_code ec;
+    const std::filesystem::path folder = QFile::encodeName(QFileInfo(file).absolutePath()).toStdString();
+    if (!std::filesystem::create_directories(folder, ec) && ec) {
+        failed(file, "cannot create the folder " + folder.string() + ": " + ec.message());
+        return reg::ERROR_ACCESS_DENIED;
+    }
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target on commit, so a reader never sees half a hive.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return reg::ERROR_ACCESS_DENIED;
-    const std::string text = writeRegText(*h, hiveName(hive));
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly)) {
+        failed(file, out.errorString().toStdString());
         return reg::ERROR_ACCESS_DENIED;
     }
+    const std::string text = writeRegText(*h, hiveName(hive));
+    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !out.commit()) {
+        failed(file, out.errorString().toStdString());
+        return reg::ERROR_ACCESS_DENIED;
+    }
+    lastFailure = WriteFailure{};
     // What was written is what the file holds, until its times say otherwise.
     struct stat st {};
     const std::string path = file.toStdString();

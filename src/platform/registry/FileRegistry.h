@@ -56,4 +56,13 @@ private:
 
 const char* hiveName(std::uint32_t hive);
 
+// Why the last write of a hive file on this thread was refused or failed: the
+// file and the system's reason, so that a tool can say more than "access
+// denied". Taking it forgets it; a write that succeeds forgets it too.
+struct WriteFailure {
+    std::string file;  // empty: no failure since the last take
+    std::string reason;
+};
+WriteFailure takeWriteFailure();
+
 }  // namespace qor::platform::regstore

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/Error.h"
 #include "platform/Registry.h"
+#include "platform/registry/FileRegistry.h"
 #include "HeadlessWindows.h"
 #include "typelib/Dispatch.h"
 #include "typelib/Objects.h"
@@ -65,6 +67,33 @@ void fillExcepInfo(QOREXCEPINFO* info, std::int32_t number, const std::string& s
 QORHRESULT scodeOf(std::int32_t number) {
     if (number < 0) return number;
     return static_cast<QORHRESULT>(0x800A0000u | (static_cast<std::uint32_t>(number) & 0xFFFFu));
+}
+
+// ---------------------------------------------------------------- error information
+
+// What the last entry point that failed on this thread had to say, until
+// QorGetErrorInfo takes it.
+struct ErrorInfo {
+    bool set = false;
+    QORHRESULT scode = QOR_S_OK;
+    std::string source;
+    std::string description;
+};
+thread_local ErrorInfo lastError;
+
+// The outcome of a registration entry point, remembered with its reason when it failed.
+QORHRESULT registrationResult(QORHRESULT hr, const char* entry, std::string why = {}) {
+    const platform::regstore::WriteFailure failure = platform::regstore::takeWriteFailure();
+    if (QOR_SUCCEEDED(hr)) {
+        lastError = ErrorInfo{};
+        return hr;
+    }
+    if (why.empty()) {
+        why = failure.file.empty() ? "The registry store refused a record."
+                                   : "Cannot write " + failure.file + ": " + failure.reason;
+    }
+    lastError = ErrorInfo{true, hr, entry, std::move(why)};
+    return hr;
 }
 
 // ---------------------------------------------------------------- the Qt application
@@ -502,21 +531,38 @@ using namespace qor::typelib;
 extern "C" {
 
 QORHRESULT DllRegisterServer(void) {
+    const char* entry = "DllRegisterServer";
+    qor::platform::regstore::takeWriteFailure();
     const std::string path = libraryPath();
-    if (path.empty()) return QOR_SELFREG_E_CLASS;
+    if (path.empty()) return registrationResult(QOR_SELFREG_E_CLASS, entry, "The library cannot find its own file.");
     try {
-        return registerServer(qor::platform::registry(), path);
+        return registrationResult(registerServer(qor::platform::registry(), path), entry);
+    } catch (const std::exception& e) {
+        return registrationResult(QOR_SELFREG_E_CLASS, entry, e.what());
     } catch (...) {
-        return QOR_SELFREG_E_CLASS;
+        return registrationResult(QOR_SELFREG_E_CLASS, entry);
     }
 }
 
 QORHRESULT DllUnregisterServer(void) {
+    const char* entry = "DllUnregisterServer";
+    qor::platform::regstore::takeWriteFailure();
     try {
-        return unregisterServer(qor::platform::registry());
+        return registrationResult(unregisterServer(qor::platform::registry()), entry);
+    } catch (const std::exception& e) {
+        return registrationResult(QOR_SELFREG_E_CLASS, entry, e.what());
     } catch (...) {
-        return QOR_SELFREG_E_CLASS;
+        return registrationResult(QOR_SELFREG_E_CLASS, entry);
     }
+}
+
+QORHRESULT QorGetErrorInfo(QOREXCEPINFO* info) {
+    if (!info) return QOR_E_POINTER;
+    std::memset(info, 0, sizeof *info);
+    if (!lastError.set) return QOR_S_FALSE;
+    const ErrorInfo e = std::exchange(lastError, ErrorInfo{});
+    fillExcepInfo(info, e.scode, e.source, e.description, e.scode);
+    return QOR_S_OK;
 }
 
 QORHRESULT DllGetClassObject(const QORGUID* clsid, const QORGUID* iid, void** object) {
