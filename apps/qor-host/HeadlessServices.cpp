@@ -110,7 +110,7 @@ void ReportingSound::playSound(const std::string& appPath, std::int32_t number, 
                                    .str("appPath", appPath)
                                    .num("number", number)
                                    .str("name", name)
-                                   .raw("flags", "[" + b(PlayFlags::First) + "," + b(PlayFlags::Second) + "," +
+                                   .raw("flags", '[' + b(PlayFlags::First) + "," + b(PlayFlags::Second) + "," +
                                                      b(PlayFlags::Third) + "]")));
 }
 

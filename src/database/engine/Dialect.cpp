@@ -226,7 +226,7 @@ bool isWord(const Token& t, std::string_view w) { return t.kind == TokenKind::Wo
 std::string formatSerial(double serial) {
     char buf[40];
     const auto end = std::to_chars(buf, buf + sizeof buf, serial).ptr;
-    return "(" + std::string(buf, end) + ")";
+    return '(' + std::string(buf, end) + ')';
 }
 
 // Reads the PARAMETERS prefix, if any; returns the index of the first token after it.
@@ -388,7 +388,7 @@ Translation translate(std::string_view statement) {
             }
             if (!qualified && !call) {
                 if (const int index = parameterIndex(result.parameters, t.value)) {
-                    out += "?" + std::to_string(index);
+                    out += '?' + std::to_string(index);
                     break;
                 }
                 if (isOneOf(t, {"TRUE", "YES"})) {
@@ -415,7 +415,7 @@ Translation translate(std::string_view statement) {
         case TokenKind::Bracketed:
             if (!qualified) {
                 if (const int index = parameterIndex(result.parameters, t.value)) {
-                    out += "?" + std::to_string(index);
+                    out += '?' + std::to_string(index);
                     break;
                 }
             }

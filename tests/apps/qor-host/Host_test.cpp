@@ -26,7 +26,7 @@ std::vector<std::string> names(const HostRun& r, std::size_t first, std::size_t 
 
 std::vector<std::string> fixtures(int from, int to) {
     std::vector<std::string> out;
-    for (int i = from; i <= to; ++i) out.push_back("F" + std::to_string(i));
+    for (int i = from; i <= to; ++i) out.push_back('F' + std::to_string(i));
     return out;
 }
 

@@ -49,7 +49,7 @@ TEST(JsonString, BrokenUtf8BecomesReplacementCharacters) {
         EXPECT_EQ(jsonString(c.input), c.expected) << c.name;
         // Whatever came in, the line must parse.
         QJsonParseError err;
-        QJsonDocument::fromJson(QByteArray::fromStdString("[" + jsonString(c.input) + "]"), &err);
+        QJsonDocument::fromJson(QByteArray::fromStdString('[' + jsonString(c.input) + ']'), &err);
         EXPECT_EQ(err.error, QJsonParseError::NoError) << c.name;
     }
 }

@@ -90,7 +90,7 @@ inline void writeData(const std::string& path, const std::vector<std::pair<std::
 // Fixtures named F0, F1, ... one day apart from the first.
 inline std::vector<FixtureRow> daily(int count, automation::Date first) {
     std::vector<FixtureRow> rows;
-    for (int i = 0; i < count; ++i) rows.push_back({first.addDays(i), "F" + std::to_string(i)});
+    for (int i = 0; i < count; ++i) rows.push_back({first.addDays(i), 'F' + std::to_string(i)});
     return rows;
 }
 

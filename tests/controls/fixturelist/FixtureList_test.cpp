@@ -27,7 +27,7 @@ using Names = std::vector<std::string>;
 
 Names range(int from, int to) {  // "F<from>" .. "F<to>"
     Names out;
-    for (int i = from; i <= to; ++i) out.push_back("F" + std::to_string(i));
+    for (int i = from; i <= to; ++i) out.push_back('F' + std::to_string(i));
     return out;
 }
 
@@ -151,7 +151,7 @@ class PositionAtTodayTest : public FixtureListTest, public ::testing::WithParamI
 TEST_P(PositionAtTodayTest, OpensAtTheFirstFixtureOfTheUtcDay) {
     std::vector<FixtureRow> rows;
     for (std::size_t i = 0; i < GetParam().dates.size(); ++i)
-        rows.push_back({GetParam().dates[i], "F" + std::to_string(i)});
+        rows.push_back({GetParam().dates[i], 'F' + std::to_string(i)});
     open(rows, 2);
     const auto got = names();
     ASSERT_EQ(got.size(), 2u);

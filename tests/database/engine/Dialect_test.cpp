@@ -22,7 +22,7 @@ using automation::Date;
 
 std::string serialText(double serial) {
     char buf[40];
-    return "(" + std::string(buf, std::to_chars(buf, buf + sizeof buf, serial).ptr) + ")";
+    return '(' + std::string(buf, std::to_chars(buf, buf + sizeof buf, serial).ptr) + ')';
 }
 
 // Sets LC_NUMERIC to a locale whose decimal mark is a comma for the scope, as a
@@ -139,7 +139,11 @@ TEST(DialectTest, ReportsAPlainTrailingOrder) {
     for (const auto& c : cases) {
         const auto t = dialect::translate(c.sql);
         std::string terms;
-        for (const auto& term : t.orderBy) terms += (terms.empty() ? "" : ",") + std::string(term.descending ? "-" : "") + term.name;
+        for (const auto& term : t.orderBy) {
+            if (!terms.empty()) terms += ',';
+            if (term.descending) terms += '-';
+            terms += term.name;
+        }
         EXPECT_EQ(terms, c.terms) << c.sql;
         if (*c.terms) {
             ASSERT_NE(t.orderByAt, std::string::npos) << c.sql;

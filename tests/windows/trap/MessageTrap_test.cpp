@@ -461,7 +461,7 @@ TEST(MessageTrapEndToEnd, AFloodOfTenThousandSendsArrivesWholeAndInOrder) {
     std::thread sender([&] {
         for (int i = 0; i < kSends; ++i) {
             const auto r = windows::trap::sendBlock("QORMessageTrap", static_cast<std::uint32_t>(i),
-                                                    "n" + std::to_string(i) + '\0', 20000);
+                                                    'n' + std::to_string(i) + '\0', 20000);
             if (r.status != SendStatus::Answered) {
                 failed = true;
                 return;
@@ -473,7 +473,7 @@ TEST(MessageTrapEndToEnd, AFloodOfTenThousandSendsArrivesWholeAndInOrder) {
     sender.join();
     ASSERT_FALSE(failed.load());
     ASSERT_EQ(t.received.size(), static_cast<std::size_t>(kSends));
-    for (int i = 0; i < kSends; ++i) ASSERT_EQ(t.received[static_cast<std::size_t>(i)], "n" + std::to_string(i));
+    for (int i = 0; i < kSends; ++i) ASSERT_EQ(t.received[static_cast<std::size_t>(i)], 'n' + std::to_string(i));
 }
 
 }  // namespace
