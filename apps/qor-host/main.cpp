@@ -16,6 +16,7 @@
 #include "automation/Error.h"
 #include "companion/Services.h"
 #include "platform/World.h"
+#include "platform/qt/QtMessages.h"
 #include "windows/Services.h"
 
 namespace {
@@ -35,6 +36,7 @@ int fail(const qor::automation::Error& e) {
 int main(int argc, char** argv) {
     // Headless by default; a caller may still choose another platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qor::platform::qt::dropRuntimeFolderWarning();
     QApplication app(argc, argv);
 
     std::vector<std::string> args;

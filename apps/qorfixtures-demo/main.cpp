@@ -18,6 +18,7 @@
 #include "automation/Date.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
+#include "platform/qt/QtMessages.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    qor::platform::qt::dropRuntimeFolderWarning();
     QApplication app(argc, argv);
     QApplication::setApplicationName("qorfixtures-demo");
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "platform/qt/QtMessages.h"
+
 namespace {
 constexpr const char* kAsanOptions = "detect_leaks=1:new_delete_type_mismatch=0";
 constexpr const char* kLeakSuppressions = "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\n";
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
     passLeakSuppressionsToChildren();
+    qor::platform::qt::dropRuntimeFolderWarning();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -19,6 +19,7 @@
 
 #include "automation/Error.h"
 #include "platform/Registry.h"
+#include "platform/qt/QtMessages.h"
 #include "platform/registry/FileRegistry.h"
 #include "HeadlessWindows.h"
 #include "typelib/Dispatch.h"
@@ -110,6 +111,7 @@ QORHRESULT ensureApplication(std::string& why) {
         static char* argv[] = {arg0, arg1, arg2, nullptr};
         const bool chosen = std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
         argc = chosen ? 1 : 3;
+        platform::qt::dropRuntimeFolderWarning();
         // Kept for the life of the process: Qt cannot be torn down and set up
         // again safely while its libraries stay loaded.
         new QApplication(argc, argv);
