@@ -1,6 +1,10 @@
-# Warnings stay private to our own targets.
+# Warnings stay private to our own targets; QOR_WERROR makes them errors (CI
+# turns it on, so that a warning cannot slip in unseen).
 function(qor_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(QOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # qor_library(name SOURCES ... LIBS ...): one library per layer, alias qor::<name>.
@@ -15,6 +19,9 @@ function(qor_library name)
   add_library(qor_${name} STATIC ${ARG_SOURCES})
   add_library(qor::${name} ALIAS qor_${name})
   target_include_directories(qor_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Our headers need C++20 (automation/Date.h among them); saying so here lets a
+  # project that adds this one with add_subdirectory compile against any layer.
+  target_compile_features(qor_${name} PUBLIC cxx_std_20)
   target_link_libraries(qor_${name} PUBLIC ${ARG_LIBS})
   qor_warnings(qor_${name})
 endfunction()
