@@ -4,15 +4,22 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
+BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
 CTEST_ENV = QT_QPA_PLATFORM=offscreen
+# ON makes every compiler warning an error (CI turns it on).
+QOR_WERROR ?= OFF
+CONFIGURE = cmake -S . -DQOR_WERROR=$(QOR_WERROR)
+# The builds run make inside make; their "Entering directory" lines are only noise.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test test-sanitize fuzz-build fuzz fuzz-ci bench demo clean
+.PHONY: deps configure build test test-sanitize fuzz-build fuzz fuzz-ci bench package consumer-test demo clean
 
 deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -21,7 +28,7 @@ test: build
 	cd $(BUILD) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
+	@$(CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -39,13 +46,26 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	scripts/fuzz $(FUZZ_BUILD) 60
 
+# The benchmarks alone, optimised as they ship: no test is built.
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b; done
+	@$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# The Debian package of the tools, the library, its header and the sample folder.
+package: deps
+	@$(CONFIGURE) -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# Installs the build into a temporary prefix and builds and runs the example
+# hosts against it, through its CMake package and through pkg-config.
+consumer-test: build
+	@scripts/consumer-test $(BUILD)
 
 demo: build
 	@scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-bench
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
