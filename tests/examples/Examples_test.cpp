@@ -5,44 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <string>
 
 #include "Sample.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace qor::test {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
+using Outcome = ChildOutcome;
 
 class ExampleHosts : public ::testing::Test {
 protected:
     Outcome run(const char* program, const QStringList& args) {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QOR_REGISTRY_HKCU", QString::fromStdString(dir.file("HKEY_CURRENT_USER.reg")));
         env.insert("QOR_REGISTRY_HKLM", QString::fromStdString(dir.file("HKEY_LOCAL_MACHINE.reg")));
         env.insert("QOR_RUNTIME_DIR", QString::fromStdString(dir.file("runtime")));
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) env.remove(name);
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        Outcome r;
-        if (!p.waitForFinished(90000)) {
-            p.kill();
-            p.waitForFinished();
-            r.errors = "timed out\n";
-        }
-        r.output = p.readAllStandardOutput().toStdString();
-        r.errors += p.readAllStandardError().toStdString();
-        if (p.exitStatus() == QProcess::NormalExit) r.exitCode = p.exitCode();
-        return r;
+        return runChild(program, args, env);
     }
 
     TempDir dir;
@@ -69,18 +53,18 @@ TEST_F(ExampleHosts, ShowWhatTheControlsReportOnTheSample) {
     const Outcome cpp = run(QOR_CPP_HOST_EXE, {QString::fromStdString(app)});
     ASSERT_EQ(cpp.exitCode, 0) << cpp.errors;
     EXPECT_EQ(cpp.errors, "");
-    EXPECT_EQ(cpp.output, c.output);
+    EXPECT_EQ(cpp.standardOutput, c.standardOutput);
 
     // The selector's default selection, handed to the list: two full pages of
     // the team's fixtures, the second starting where the first ended.
-    EXPECT_EQ(QString::fromStdString(c.output).split('\n').first(),
+    EXPECT_EQ(QString::fromStdString(c.standardOutput).split('\n').first(),
               QString("Selection: ") + dbtool::sample::kTeamName + ": all fixtures")
-        << c.output;
+        << c.standardOutput;
     const QRegularExpression row(QString(R"(^ +(\d)  \d+ \w+ \d{4} \d\d:\d\d  .+ v .+  .+, .+  \[(home|away|neutral)\]$)"));
-    const QStringList first = section(c.output, "Fixtures:");
-    const QStringList next = section(c.output, "Next page:");
-    ASSERT_EQ(first.size(), 8) << c.output;
-    ASSERT_EQ(next.size(), 8) << c.output;
+    const QStringList first = section(c.standardOutput, "Fixtures:");
+    const QStringList next = section(c.standardOutput, "Next page:");
+    ASSERT_EQ(first.size(), 8) << c.standardOutput;
+    ASSERT_EQ(next.size(), 8) << c.standardOutput;
     for (int i = 0; i < 8; ++i) {
         for (const QString& line : {first[i], next[i]}) {
             const auto m = row.match(line);
@@ -91,9 +75,9 @@ TEST_F(ExampleHosts, ShowWhatTheControlsReportOnTheSample) {
     }
     EXPECT_NE(first[0].mid(3), next[0].mid(3));
 
-    const QStringList countdown = QString::fromStdString(c.output).split('\n').filter("Countdown: ");
-    ASSERT_EQ(countdown.size(), 1) << c.output;
-    EXPECT_TRUE(countdown[0].contains(dbtool::sample::kTeamName)) << c.output;
+    const QStringList countdown = QString::fromStdString(c.standardOutput).split('\n').filter("Countdown: ");
+    ASSERT_EQ(countdown.size(), 1) << c.standardOutput;
+    EXPECT_TRUE(countdown[0].contains(dbtool::sample::kTeamName)) << c.standardOutput;
 }
 
 TEST_F(ExampleHosts, AnswerHelpAndRefuseWrongCommandLines) {
@@ -114,9 +98,9 @@ TEST_F(ExampleHosts, AnswerHelpAndRefuseWrongCommandLines) {
             const Outcome r = run(host, k.args);
             const std::string what = std::string(host) + " " + k.args.join(' ').toStdString();
             EXPECT_EQ(r.exitCode, k.exitCode) << what;
-            const std::string& said = k.toStdout ? r.output : r.errors;
+            const std::string& said = k.toStdout ? r.standardOutput : r.errors;
             EXPECT_FALSE(said.empty()) << what;
-            EXPECT_EQ((k.toStdout ? r.errors : r.output), "") << what;
+            EXPECT_EQ((k.toStdout ? r.errors : r.standardOutput), "") << what;
             if (!k.toStdout) {
                 EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
             }

@@ -21,7 +21,9 @@ void passLeakSuppressionsToChildren() {
     if (!file.open()) return;
     file.write(kLeakSuppressions);
     file.flush();
-    setenv("LSAN_OPTIONS", ("suppressions=" + file.fileName().toStdString()).c_str(), 0);
+    // Without the list of suppressions used, which would stand on the standard
+    // error of every child whose output a test reads; a leak is still reported.
+    setenv("LSAN_OPTIONS", ("suppressions=" + file.fileName().toStdString() + ":print_suppressions=0").c_str(), 0);
     setenv("ASAN_OPTIONS", kAsanOptions, 0);
 }
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <dlfcn.h>
 
@@ -15,6 +14,7 @@
 
 #include "controls/fixturelist/FixtureListHarness.h"
 #include "controls/selector/SelectorFiles.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 #include "typelib/Identifiers.h"
@@ -22,11 +22,7 @@
 namespace qor::typelib {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // standard output, then standard error
-    std::string errors;  // standard error alone
-};
+using Outcome = test::ChildOutcome;
 
 class CHostTest : public ::testing::Test {
 protected:
@@ -51,7 +47,6 @@ protected:
     }
 
     Outcome run(const char* program, const QStringList& args) {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QOR_REGISTRY_HKCU", QString::fromStdString(hkcu));
         env.insert("QOR_REGISTRY_HKLM", QString::fromStdString(hklm));
@@ -59,18 +54,7 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        Outcome r;
-        if (!p.waitForFinished(90000)) {
-            p.kill();
-            p.waitForFinished();
-            r.output = "timed out\n";
-        }
-        r.errors = p.readAllStandardError().toStdString();
-        r.output += p.readAllStandardOutput().toStdString() + r.errors;
-        if (p.exitStatus() == QProcess::NormalExit) r.exitCode = p.exitCode();
-        return r;
+        return test::runChild(program, args, env);
     }
     Outcome host(const QStringList& args) { return run(QOR_C_HOST_PATH, args); }
 
