@@ -8,8 +8,6 @@ namespace qor::automation {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-// Days from 0001-01-01 (proleptic Gregorian, day 0) to 1899-12-30.
-constexpr std::int64_t kEpochOffset = 693593;
 // 1970-01-01 as an Automation serial.
 constexpr double kUnixEpochSerial = 25569.0;
 
