@@ -351,6 +351,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             c.run(args, out);
             out.flush();
             return 0;
+        } catch (const UsageError& e) {
+            err << "qor-db " << c.name << ": " << oneLine(e.what()) << '\n';
+            return 2;
         } catch (const automation::Error& e) {
             err << "qor-db: error " << e.number() << ": " << oneLine(e.description()) << '\n';
         } catch (const std::exception& e) {

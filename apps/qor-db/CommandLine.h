@@ -4,6 +4,7 @@
 // the command line, so that it cannot show in a process list or a shell history.
 #include <functional>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct Command {
     std::size_t maxArgs = 0;
     // Writes results to out; throws automation::Error or std::runtime_error on failure.
     std::function<void(const std::vector<std::string>& args, std::ostream& out)> run;
+};
+
+// A wrong option or argument: one line on standard error and exit status 2.
+struct UsageError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
 };
 
 // Adds a subcommand; a file of its own may call it from a static initializer.

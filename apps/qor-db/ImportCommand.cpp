@@ -1,0 +1,110 @@
+// qor-db import FILE.qor SOURCE...: fixtures from calendars, seasons and tables
+// into the file the fixture list reads, matched to what an earlier import of
+// the same source stored.
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <iostream>
+
+#include "CommandLine.h"
+#include "CommandOptions.h"
+#include "Notify.h"
+#include "interchange/FixtureStore.h"
+#include "interchange/KickOff.h"
+#include "interchange/Source.h"
+
+namespace qor::dbtool {
+namespace {
+
+namespace ix = interchange;
+
+const std::vector<OptionSpec>& importOptions() {
+    static const std::vector<OptionSpec> specs = {
+        {"format", "ics|json|csv", "The sources' format (default: found from each one's content)."},
+        {"zone", "ZONE", "Where local times without a zone of their own are (e.g. Europe/London)."},
+        {"competition", "NAME", "The competition of fixtures whose source names none."},
+        {"source", "NAME", "The name the fixtures are stored under (default: the source file's name)."},
+        {"prune", "", "Remove fixtures stored from the same source that it no longer has."},
+        {"notify", "", "Tell the running fixture lists (\"UPDATED\") once the fixtures are stored."},
+    };
+    return specs;
+}
+
+void printWarnings(const std::vector<ix::SourceWarning>& warnings, const std::string& file) {
+    for (const auto& w : warnings) {
+        std::cerr << "qor-db: warning: " << file;
+        if (w.line) std::cerr << ':' << w.line;
+        std::cerr << ": " << w.text << '\n';
+    }
+}
+
+void importCommand(const std::vector<std::string>& a, std::ostream& out) {
+    const auto args = parseCommandArgs(
+        "import FILE.qor SOURCE... [options]",
+        "Imports fixtures from iCalendar files, open football seasons (JSON) and CSV tables; a second import of a "
+        "source updates the fixtures it stored instead of adding them again.",
+        importOptions(), a, 2, static_cast<std::size_t>(-1), out);
+    if (args.help) return;
+    std::optional<ix::SourceFormat> format;
+    if (const auto f = args.value("format")) {
+        format = ix::formatFromName(*f);
+        if (!format) throw UsageError("--format takes ics, json or csv, not '" + *f + "'");
+    }
+    const std::string file = args.positional[0];
+    const std::vector<std::string> sources(args.positional.begin() + 1, args.positional.end());
+    if (args.value("source") && sources.size() > 1) throw UsageError("--source names one source; several are given");
+
+    ix::ReadOptions read;
+    read.zone = args.value("zone").value_or("");
+    read.competition = args.value("competition").value_or("");
+    if (!read.zone.empty() && !ix::findZone(read.zone)) {
+        throw UsageError("--zone: '" + read.zone + "' is not a time zone of the system's zone database");
+    }
+    // Every source is read before the file is opened: one that does not read
+    // leaves the file as it was.
+    std::vector<ix::SourceBatch> batches;
+    for (const auto& path : sources) {
+        const auto result = ix::readSourceFile(path, format, read);
+        printWarnings(result.warnings, path);
+        const std::string name = args.value("source").value_or(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+        for (const auto& b : batches) {
+            if (b.source == name) throw UsageError("two sources are named '" + name + "': import them one at a time, each with --source");
+        }
+        batches.push_back({name, result.fixtures});
+    }
+
+    ix::StoreOptions store;
+    store.prune = args.flag("prune");
+    store.team = ix::teamOfFolder(file);
+    if (isatty(STDERR_FILENO)) {
+        store.progress = [](std::size_t done, std::size_t total) {
+            std::cerr << "\rqor-db: " << done << " of " << total << " fixtures" << (done == total ? "\n" : "") << std::flush;
+        };
+    }
+    std::vector<ix::SourceWarning> warnings;
+    const auto counts = ix::importIntoFile(file, batches, store, warnings);
+    printWarnings(warnings, file);
+    ix::ImportCounts total;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const auto& c = counts[i];
+        out << batches[i].source << ": " << c.added << " added, " << c.changed << " changed, " << c.unchanged
+            << " unchanged, " << c.removed << " removed";
+        if (c.gone) out << " (" << c.gone << " no longer in the source, kept: --prune removes them)";
+        out << '\n';
+        total.added += c.added;
+        total.changed += c.changed;
+        total.unchanged += c.unchanged;
+        total.removed += c.removed;
+    }
+    if (counts.size() > 1) {
+        out << "in all: " << total.added << " added, " << total.changed << " changed, " << total.unchanged
+            << " unchanged, " << total.removed << " removed\n";
+    }
+    if (args.flag("notify")) notifyUpdated(out);
+}
+
+const bool registered = registerCommand({"import", "FILE.qor SOURCE... [--format F] [--zone Z] [--prune] [--notify] (--help)", 0,
+                                         static_cast<std::size_t>(-1), importCommand});
+
+}  // namespace
+}  // namespace qor::dbtool

@@ -1,0 +1,53 @@
+#pragma once
+// Local kick-off times to UTC instants. A local time names one instant except
+// around a clock change: in the spring gap it names none, in the autumn's
+// repeated hour it names two. The rule for both is the calendar format's own,
+// used for every source so that one local time always gives one instant:
+//
+//   - a time in the gap is read with the UTC offset in force before the gap
+//     (London's 01:30 on the last Sunday of March is 01:30 UTC, which the clocks
+//     show as 02:30 BST: the time moves forward by the length of the gap);
+//   - a time in the repeated hour is its first occurrence (London's 01:30 on the
+//     last Sunday of October is 00:30 UTC, still summer time).
+//
+// Either case comes back marked, so that the reader can warn and name the row.
+#include <QDate>
+#include <QTime>
+#include <QTimeZone>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qor::interchange {
+
+// The offset (local minus UTC, seconds) in force at a UTC instant (seconds since 1970).
+using OffsetAt = std::function<int(std::int64_t utcSeconds)>;
+
+OffsetAt offsetsOf(const QTimeZone& zone);
+
+enum class LocalTimeKind { Unique, InGap, Repeated };
+
+struct ResolvedTime {
+    std::int64_t utcSeconds = 0;
+    int offsetSeconds = 0;  // the offset used
+    LocalTimeKind kind = LocalTimeKind::Unique;
+    int otherOffsetSeconds = 0;  // InGap: the offset after the gap; Repeated: the second occurrence's
+};
+
+ResolvedTime resolveLocalTime(const QDate& day, const QTime& time, const OffsetAt& offsets);
+
+// The warning for a time that is not Unique, e.g. "01:30 on 2026-03-29 does not
+// exist in Europe/London (the clocks go forward): read as 01:30 UTC (02:30 local)".
+std::string describeResolution(const QDate& day, const QTime& time, const std::string& zoneName,
+                               const ResolvedTime& resolved);
+
+// A zone by name: an IANA id from the system's zone database, a Windows zone
+// name ("GMT Standard Time"), or an id with a publisher's prefix
+// ("/example.org/2005_1/Europe/London") whose end is an IANA id.
+std::optional<QTimeZone> findZone(const std::string& name);
+
+// "+01:00" style text of an offset in seconds.
+std::string offsetText(int seconds);
+
+}  // namespace qor::interchange
