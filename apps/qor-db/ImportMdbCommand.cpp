@@ -1,0 +1,32 @@
+// qor-db import-mdb OLD.mdb FILE.qor: a Jet file's tables and stored queries
+// into one of the library's database files.
+#include <ostream>
+
+#include "CommandLine.h"
+#include "CommandOptions.h"
+#include "interchange/JetMigration.h"
+
+namespace qor::dbtool {
+namespace {
+
+void importMdbCommand(const std::vector<std::string>& a, std::ostream& out) {
+    const auto args = parseCommandArgs(
+        "import-mdb OLD.mdb FILE.qor",
+        "Copies the tables of a Jet 3 or Jet 4 file (names, column types, values, Nulls, dates, Yes/No) and the "
+        "stored queries the engine accepts into FILE.qor (created when missing), in one transaction; every column "
+        "and query that cannot be carried is listed with the reason.",
+        {}, a, 2, 2, out);
+    if (args.help) return;
+    const auto report = interchange::migrateJetFile(args.positional[0], args.positional[1]);
+    for (const auto& t : report.tables) out << "table " << t.name << ": " << t.rows << " records\n";
+    for (const auto& [column, why] : report.columnsLeftOut) out << "column " << column << " not carried: " << why << '\n';
+    for (const auto& q : report.queries) out << "query " << q << " carried\n";
+    for (const auto& [query, why] : report.queriesLeftOut) out << "query " << query << " not carried: " << why << '\n';
+    out << report.tables.size() << " tables, " << report.queries.size() << " queries carried, "
+        << report.queriesLeftOut.size() << " queries not carried\n";
+}
+
+const bool registered = registerCommand({"import-mdb", "OLD.mdb FILE.qor (--help)", 0, static_cast<std::size_t>(-1), importMdbCommand});
+
+}  // namespace
+}  // namespace qor::dbtool
