@@ -1,5 +1,6 @@
 #include "interchange/Source.h"
 
+#include <QString>
 #include <fstream>
 #include <iterator>
 
@@ -32,6 +33,9 @@ SourceFormat detectFormat(const std::string& bytes, const std::string& fileName)
     if (bytes.compare(i, 6, "BEGIN:") == 0 || bytes.compare(i, 6, "begin:") == 0) return SourceFormat::ICalendar;
     if (bytes[i] == '{' || bytes[i] == '[') return SourceFormat::SeasonJson;
     if (looksLikeFixtureCsv(bytes.substr(i))) return SourceFormat::Csv;
+    // A table named as one is read as one, so that its error names the column it lacks.
+    const QString name = QString::fromStdString(fileName);
+    if (name.endsWith(".csv", Qt::CaseInsensitive)) return SourceFormat::Csv;
     throw SourceError(fileName, 1,
                       "not a calendar (iCalendar), a season (JSON) or a table whose header names date, home and away "
                       "columns (CSV); --format says which it is");

@@ -16,7 +16,8 @@ std::optional<SourceFormat> formatFromName(const std::string& name);
 const char* formatName(SourceFormat format);
 
 // From the content: "BEGIN:VCALENDAR" first, a JSON object or array, or a
-// CSV header naming date, home and away columns. Throws SourceError when none fits.
+// CSV header naming date, home and away columns (or a name ending in .csv).
+// Throws SourceError when none fits.
 SourceFormat detectFormat(const std::string& bytes, const std::string& fileName);
 
 ReadResult readSource(const std::string& bytes, std::optional<SourceFormat> format, const ReadOptions& options);
