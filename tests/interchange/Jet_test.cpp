@@ -1,0 +1,129 @@
+// Migration of Jet files, on the one a Debian package ships (mrtg-contrib's
+// Monitor.mdb, Jet 4), on copies of it cut short, and the query texts on the
+// rows a Jet file keeps for its stored queries.
+#include <gtest/gtest.h>
+
+#include "InterchangeSupport.h"
+#include "database/QORDatabase.h"
+#include "interchange/JetFile.h"
+#include "interchange/JetMigration.h"
+#include "interchange/JetQuery.h"
+#include "interchange/Source.h"
+
+namespace qor::test::interchange {
+namespace {
+
+namespace ix = qor::interchange;
+const std::string kMonitor = "/usr/share/doc/mrtg-contrib/examples/contrib/monitor/Monitor.mdb";
+
+TEST(JetMigration, MonitorTablesValuesDatesAndYesNoArrive) {
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(kMonitor))) << "scripts/install-deps installs it";
+    TempDir dir;
+    const auto o = runDbTool({"import-mdb", QString::fromStdString(kMonitor), QString::fromStdString(dir.file("m.qor"))}, dir);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "table Monitor_Authenticate: 1 records\n1 tables, 0 queries carried, 0 queries not carried\n");
+    EXPECT_TRUE(o.err.empty()) << o.err;
+    auto db = database::engine::openDatabase(dir.file("m.qor"), {false, true, database::connectString()});
+    auto rs = db->openRecordset("SELECT * FROM Monitor_Authenticate");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("ID").type(), automation::VarType::Long);
+    EXPECT_EQ(rs->field("ID").toLong(), 1);
+    EXPECT_EQ(rs->field("EMail_Address").toText(), "nobody@sunnyline.co.za");
+    EXPECT_EQ(rs->field("Graph_Day").type(), automation::VarType::Boolean);
+    EXPECT_TRUE(rs->field("Graph_Day").toBoolean());
+    EXPECT_FALSE(rs->field("Graph_EMail").toBoolean());
+    EXPECT_EQ(rs->field("LastVisit").toDate(), automation::Date::fromParts(2000, 6, 17, 20, 36, 24));
+    EXPECT_EQ(rs->field("LineSpeed").toDouble(), 33600.0);
+    EXPECT_EQ(rs->field("Comment").toText(), "Example Circuit Added For Monitor Example To Potential New Clients");
+}
+
+TEST(JetMigration, AFileCutShortIsRefusedAndTheTargetStaysAsItWas) {
+    TempDir dir;
+    const QByteArray whole = fileBytes(kMonitor);
+    ASSERT_EQ(whole.size(), 27 * 4096);
+    const std::string target = dir.file("keep.qor");
+    writeText(dir.file("seed.csv"), "Date,Time,HomeTeam,AwayTeam\n2026-12-20,15:00,A,B\n");
+    ASSERT_EQ(runDbTool({"import", QString::fromStdString(target), QString::fromStdString(dir.file("seed.csv")), "--zone", "UTC"}, dir).exitCode, 0);
+    const QByteArray before = fileBytes(target);
+    for (const qsizetype size : {qsizetype{100}, qsizetype{50000}, qsizetype{14 * 4096}, qsizetype{20 * 4096}, qsizetype{26 * 4096}}) {
+        SCOPED_TRACE(size);
+        const std::string cut = dir.file("cut.mdb");
+        writeText(cut, whole.left(size).toStdString());
+        const auto o = runDbTool({"import-mdb", QString::fromStdString(cut), QString::fromStdString(target)}, dir);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err.rfind("qor-db: " + cut + ": ", 0), 0u) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out.substr(0, 200);
+        EXPECT_EQ(fileBytes(target), before);
+        try {
+            ix::readJetBytes(whole.left(size).toStdString(), "cut.mdb");
+            ADD_FAILURE() << "read";
+        } catch (const ix::SourceError& e) {
+            EXPECT_EQ(e.file(), "cut.mdb");
+        }
+    }
+}
+
+TEST(JetQuery, StoredQueryRowsBecomeTheirText) {
+    using Row = ix::JetQueryRow;
+    auto row = [](int attribute, std::optional<std::string> name1, std::optional<std::string> name2,
+                  std::optional<std::string> expression, std::optional<std::int32_t> flag) {
+        return Row{attribute, std::move(name1), std::move(name2), std::move(expression), flag, ""};
+    };
+    const struct {
+        const char* name;
+        std::vector<Row> rows;
+        std::optional<std::string> sql;
+        const char* reason;
+    } cases[] = {
+        {"simple", {row(0, {}, {}, {}, 1), row(5, "fixtures", {}, {}, {}), row(6, {}, {}, "gmtdate", {}), row(6, {}, {}, "home & ' v ' & away", {}), row(8, {}, {}, "homeid = 1", {}), row(11, {}, {}, "gmtdate", {})},
+         "SELECT gmtdate, home & ' v ' & away FROM [fixtures] WHERE homeid = 1 ORDER BY gmtdate", ""},
+        {"parameters", {row(0, {}, {}, {}, 1), row(2, "p_teamid", {}, {}, 4), row(2, "p_from", {}, {}, 8), row(3, {}, {}, {}, 1), row(5, "fixtures", {}, {}, {}), row(8, {}, {}, "homeid = p_teamid AND gmtdate >= p_from", {}), row(11, "D", {}, "gmtdate", {})},
+         "PARAMETERS [p_teamid] LONG, [p_from] DATETIME; SELECT * FROM [fixtures] WHERE homeid = p_teamid AND gmtdate >= p_from ORDER BY gmtdate DESC", ""},
+        {"join", {row(0, {}, {}, {}, 1), row(3, {}, {}, {}, 2), row(5, "fixtures", "f", {}, {}), row(5, "teams", "t", {}, {}), row(6, std::string("team"), {}, "t.name", {}), row(7, "f", "t", "f.homeid = t.id", 2), row(9, {}, {}, "t.name", {})},
+         "SELECT DISTINCT t.name AS [team] FROM [fixtures] AS [f] LEFT JOIN [teams] AS [t] ON f.homeid = t.id GROUP BY t.name", ""},
+        {"top", {row(0, {}, {}, {}, 1), row(3, "5", {}, {}, 0x11), row(5, "fixtures", {}, {}, {})}, "SELECT TOP 5 * FROM [fixtures]", ""},
+        {"update", {row(0, {}, {}, {}, 4), row(5, "fixtures", {}, {}, {})}, std::nullopt, "an update query, which the engine's stored queries do not hold"},
+        {"crosstab", {row(0, {}, {}, {}, 6)}, std::nullopt, "a crosstab query, which the engine's stored queries do not hold"},
+        {"linked", {row(0, {}, {}, {}, 1), row(1, "ODBC;DSN=x", {}, {}, {}), row(5, "t", {}, {}, {}), row(3, {}, {}, {}, 1)}, std::nullopt, "it reads from another database"},
+        {"untyped", {row(0, {}, {}, {}, 1), row(2, "p", {}, {}, 11), row(5, "t", {}, {}, {}), row(3, {}, {}, {}, 1)}, std::nullopt, "the parameter p has a type the engine does not know"},
+        {"empty", {}, std::nullopt, "its kind is not recorded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = ix::jetQuerySql({c.name, c.rows});
+        EXPECT_EQ(text.sql, c.sql);
+        EXPECT_EQ(text.reason, c.reason);
+    }
+}
+
+TEST(JetMigration, QueriesTheEngineRefusesAreListedWithTheirReason) {
+    TempDir dir;
+    ix::JetDatabase jet;
+    jet.jetVersion = 4;
+    jet.tables.push_back({"fixtures", {{"gmtdate", 8, "DATETIME", ""}, {"home", 10, "TEXT", ""}, {"photo", 11, "", "OLE objects have no type in the engine"}},
+                          {{automation::Variant(automation::Date::fromParts(2026, 12, 20, 15, 0)), automation::Variant(std::string("Arsenal")), automation::Variant::null()},
+                           {automation::Variant::null(), automation::Variant::null(), automation::Variant::null()}}});
+    auto q = [](const char* name, const char* where) {
+        return ix::JetQuery{name, {{0, {}, {}, {}, 1, ""}, {3, {}, {}, {}, 1, ""}, {5, std::string("fixtures"), {}, {}, {}, ""}, {8, {}, {}, std::string(where), {}, ""}}};
+    };
+    jet.queries = {q("good", "home = 'Arsenal'"), q("bad", "home = = 'Arsenal'"), {"action", {{0, {}, {}, {}, 5, ""}}}};
+    auto db = database::engine::createDatabase(dir.file("t.qor"), database::databasePassword());
+    const auto report = ix::migrateJet(jet, *db);
+    ASSERT_EQ(report.tables.size(), 1u);
+    EXPECT_EQ(report.tables[0].rows, 2u);
+    ASSERT_EQ(report.columnsLeftOut.size(), 1u);
+    EXPECT_EQ(report.columnsLeftOut[0].first, "fixtures.photo");
+    EXPECT_EQ(report.queries, std::vector<std::string>{"good"});
+    ASSERT_EQ(report.queriesLeftOut.size(), 2u);
+    EXPECT_EQ(report.queriesLeftOut[0].first, "bad");
+    EXPECT_EQ(report.queriesLeftOut[1].second, "a delete query, which the engine's stored queries do not hold");
+    auto rs = db->queryDef("good")->openRecordset();
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("gmtdate").toDate(), automation::Date::fromParts(2026, 12, 20, 15, 0));
+    EXPECT_EQ(db->queryDefNames(), std::vector<std::string>{"good"});
+    EXPECT_TRUE(db->openRecordset("SELECT * FROM fixtures WHERE home IS NULL")->recordCount() == 1);
+}
+
+}  // namespace
+}  // namespace qor::test::interchange
