@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "database/engine/Dialect.h"
 #include "database/engine/Engine.h"
 #include "database/engine/Transaction.h"
+#include "interchange/Csv.h"
 
 namespace qor::dbtool {
 
@@ -92,122 +92,7 @@ std::string bracketed(const std::string& name) {
     return "[" + name + "]";
 }
 
-struct CsvField {
-    std::string text;
-    bool quoted = false;
-};
-
-// The longest record import-csv reads; a longer one is refused, never held whole.
-constexpr std::size_t kMaxCsvRecordBytes = 16 * 1024 * 1024;
-
-// RFC 4180 records read one at a time from a stream, so that an import holds
-// one record and not the file: quoted fields may hold separators, quotes ("")
-// and line breaks; a leading byte-order mark is skipped, blank lines too.
-class CsvReader {
-public:
-    explicit CsvReader(std::istream& in) : in_(in) {}
-
-    // The next record; false at the end of the input. Throws std::runtime_error
-    // "line N: ..." for a quote left open, text after a closing quote or a
-    // record longer than kMaxCsvRecordBytes.
-    bool next(std::vector<CsvField>& record) {
-        record.clear();
-        if (!started_) {
-            started_ = true;
-            char a = 0, b = 0, c = 0;
-            if (peek(0, a) && peek(1, b) && peek(2, c) && a == '\xEF' && b == '\xBB' && c == '\xBF') pos_ += 3;
-        }
-        CsvField field;
-        bool inQuotes = false, any = false;
-        std::size_t bytes = 0;
-        char ch = 0;
-        while (get(ch)) {
-            if (++bytes > kMaxCsvRecordBytes) {
-                throw std::runtime_error("line " + std::to_string(line_) + ": a record longer than " +
-                                         std::to_string(kMaxCsvRecordBytes) + " bytes.");
-            }
-            if (inQuotes) {
-                char after = 0;
-                if (ch == '"') {
-                    if (peek(0, after) && after == '"') {
-                        field.text += '"';
-                        ++pos_;
-                    } else {
-                        inQuotes = false;
-                    }
-                } else {
-                    if (ch == '\n') ++line_;
-                    field.text += ch;
-                }
-                continue;
-            }
-            if (ch == '"' && field.text.empty() && !field.quoted) {
-                inQuotes = field.quoted = any = true;
-            } else if (ch == ',') {
-                record.push_back(std::move(field));
-                field = {};
-                any = true;
-            } else if (ch == '\n' || ch == '\r') {
-                char after = 0;
-                if (ch == '\r' && peek(0, after) && after == '\n') ++pos_;
-                ++line_;
-                if (any || !field.text.empty()) {
-                    record.push_back(std::move(field));
-                    return true;
-                }
-                bytes = 0;  // a blank line
-            } else {
-                if (field.quoted) throw std::runtime_error("line " + std::to_string(line_) + ": text after a closing quote.");
-                field.text += ch;
-                any = true;
-            }
-        }
-        if (in_.bad()) throw std::runtime_error("the file could not be read to its end.");
-        if (inQuotes) throw std::runtime_error("line " + std::to_string(line_) + ": a quoted field is not closed.");
-        if (any || !field.text.empty()) {
-            record.push_back(std::move(field));
-            return true;
-        }
-        return false;
-    }
-
-private:
-    bool fill() {
-        if (pos_ < end_) return true;
-        in_.read(buffer_, sizeof buffer_);
-        end_ = static_cast<std::size_t>(in_.gcount());
-        pos_ = 0;
-        return end_ > 0;
-    }
-    bool get(char& c) {
-        if (!fill()) return false;
-        c = buffer_[pos_++];
-        return true;
-    }
-    // The byte ahead of the next one by offset, within what one more read brings.
-    bool peek(std::size_t offset, char& c) {
-        if (pos_ + offset >= end_) {
-            // Keep what is left and read on behind it.
-            const std::size_t left = end_ - pos_;
-            std::memmove(buffer_, buffer_ + pos_, left);
-            pos_ = 0;
-            end_ = left;
-            in_.read(buffer_ + end_, static_cast<std::streamsize>(sizeof buffer_ - end_));
-            end_ += static_cast<std::size_t>(in_.gcount());
-            if (offset >= end_) return false;
-        }
-        c = buffer_[pos_ + offset];
-        return true;
-    }
-
-    std::istream& in_;
-    char buffer_[65536];
-    std::size_t pos_ = 0, end_ = 0;
-    std::size_t line_ = 1;
-    bool started_ = false;
-};
-
-void setFromText(engine::Recordset& rs, const std::string& name, const CsvField& field) {
+void setFromText(engine::Recordset& rs, const std::string& name, const interchange::CsvField& field) {
     // An empty unquoted field is Null; "" is an empty text.
     if (field.text.empty() && !field.quoted) {
         rs.setField(name, Variant::null());
@@ -226,11 +111,11 @@ void setFromText(engine::Recordset& rs, const std::string& name, const CsvField&
 void importCsv(const std::vector<std::string>& a, std::ostream& out) {
     std::ifstream in(a[2], std::ios::binary);
     if (!in) throw std::runtime_error("Cannot read '" + a[2] + "'.");
-    CsvReader reader(in);
-    std::vector<CsvField> record;
+    interchange::CsvRecordReader reader(in);
+    interchange::CsvRecord record;
     if (!reader.next(record)) throw std::runtime_error("'" + a[2] + "' has no header row.");
     std::vector<std::string> names;
-    for (const auto& h : record) {
+    for (const auto& h : record.fields) {
         if (h.text.empty()) throw std::runtime_error("The header row of '" + a[2] + "' has an empty column name.");
         names.push_back(h.text);
     }
@@ -244,14 +129,14 @@ void importCsv(const std::vector<std::string>& a, std::ostream& out) {
         // A dynaset keeps every record added through it: a fresh one for each
         // batch holds the import's memory to one batch, whatever the file's size.
         if (row % 10000 == 0) rs = db->openRecordset(empty);
-        if (record.size() != names.size()) {
-            throw std::runtime_error("record " + std::to_string(row + 1) + ": " + std::to_string(record.size()) +
+        if (record.fields.size() != names.size()) {
+            throw std::runtime_error("record " + std::to_string(row + 1) + ": " + std::to_string(record.fields.size()) +
                                      " fields where the header has " + std::to_string(names.size()) + ".");
         }
         rs->addNew();
         for (std::size_t c = 0; c < names.size(); ++c) {
             try {
-                setFromText(*rs, names[c], record[c]);
+                setFromText(*rs, names[c], record.fields[c]);
             } catch (const automation::Error& e) {
                 throw std::runtime_error("record " + std::to_string(row + 1) + ", column '" + names[c] +
                                          "': " + e.description());

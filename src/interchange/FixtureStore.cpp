@@ -397,31 +397,9 @@ std::vector<ImportCounts> storeFixtures(engine::Database& db, const std::vector<
 
 std::vector<ImportCounts> importIntoFile(const std::string& path, const std::vector<SourceBatch>& batches,
                                          const StoreOptions& options, std::vector<SourceWarning>& warnings) {
-    const bool created = !QFileInfo::exists(QString::fromStdString(path));
-    std::shared_ptr<engine::Database> db;
-    try {
-        db = created ? engine::createDatabase(path, database::databasePassword())
-                     : engine::openDatabase(path, engine::OpenOptions{false, false, database::connectString()});
-        std::vector<ImportCounts> counts;
-        {
-            Transaction transaction(*db);
-            counts = storeFixtures(*db, batches, options, warnings);
-            transaction.commit();
-        }
-        db->close();
-        return counts;
-    } catch (...) {
-        if (created) {
-            if (db && db->isOpen()) {
-                try {
-                    db->close();
-                } catch (const automation::Error&) {
-                }
-            }
-            QFile::remove(QString::fromStdString(path));
-        }
-        throw;
-    }
+    std::vector<ImportCounts> counts;
+    inFileTransaction(path, [&](engine::Database& db) { counts = storeFixtures(db, batches, options, warnings); });
+    return counts;
 }
 
 }  // namespace qor::interchange

@@ -82,31 +82,9 @@ MigrationReport migrateJet(const JetDatabase& source, engine::Database& target) 
 
 MigrationReport migrateJetFile(const std::string& mdbPath, const std::string& qorPath) {
     const JetDatabase source = readJetFile(mdbPath);
-    const bool created = !QFileInfo::exists(QString::fromStdString(qorPath));
-    std::shared_ptr<engine::Database> db;
-    try {
-        db = created ? engine::createDatabase(qorPath, database::databasePassword())
-                     : engine::openDatabase(qorPath, engine::OpenOptions{false, false, database::connectString()});
-        MigrationReport report;
-        {
-            Transaction transaction(*db);
-            report = migrateJet(source, *db);
-            transaction.commit();
-        }
-        db->close();
-        return report;
-    } catch (...) {
-        if (created) {
-            if (db && db->isOpen()) {
-                try {
-                    db->close();
-                } catch (const automation::Error&) {
-                }
-            }
-            QFile::remove(QString::fromStdString(qorPath));
-        }
-        throw;
-    }
+    MigrationReport report;
+    inFileTransaction(qorPath, [&](engine::Database& db) { report = migrateJet(source, db); });
+    return report;
 }
 
 }  // namespace qor::interchange

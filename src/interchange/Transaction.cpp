@@ -1,0 +1,39 @@
+#include "interchange/Transaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "database/QORDatabase.h"
+
+namespace qor::interchange {
+
+namespace engine = database::engine;
+
+void inFileTransaction(const std::string& path, const std::function<void(engine::Database&)>& work) {
+    const bool created = !QFileInfo::exists(QString::fromStdString(path));
+    std::shared_ptr<engine::Database> db;
+    try {
+        db = created ? engine::createDatabase(path, database::databasePassword())
+                     : engine::openDatabase(path, engine::OpenOptions{false, false, database::connectString()});
+        {
+            Transaction transaction(*db);
+            work(*db);
+            transaction.commit();
+        }
+        db->close();
+    } catch (...) {
+        if (created) {
+            if (db && db->isOpen()) {
+                try {
+                    db->close();
+                } catch (const automation::Error&) {
+                    // Removed below either way.
+                }
+            }
+            QFile::remove(QString::fromStdString(path));
+        }
+        throw;
+    }
+}
+
+}  // namespace qor::interchange
