@@ -319,20 +319,70 @@ std::map<std::string, QByteArray> fileDigests(const std::string& dir) {
     return out;
 }
 
+// Every row and stored query of both database files, dates to the last bit.
 std::string dump(const std::string& dir) {
-    database::QORDatabase db;
-    EXPECT_EQ(db.start(dir, "fixtures.qor"), "");
     std::ostringstream out;
-    for (const char* sql : {"SELECT * FROM fixtures ORDER BY id", "SELECT * FROM fixtureselector ORDER BY orderid",
-                            "SELECT * FROM UserDates ORDER BY gmtdate"}) {
-        for (auto rs = db.getDB()->openRecordset(sql); !rs->eof(); rs->moveNext())
+    const auto rows = [&](database::engine::Database& db, const char* sql) {
+        auto rs = db.openRecordset(sql);
+        out << sql << '\n';
+        for (const auto& name : rs->fieldNames()) out << name << '|';
+        out << '\n';
+        for (; !rs->eof(); rs->moveNext()) {
             for (int i = 0; i < rs->fieldCount(); ++i) {
                 const auto v = rs->fieldAt(i);
-                out << (v.isNull() ? std::string("NULL") : v.toText()) << '|';
+                if (v.type() == automation::VarType::Date) {
+                    char serial[40];
+                    std::snprintf(serial, sizeof serial, "%.17g", v.toDate().serial());
+                    out << serial << '|';
+                } else {
+                    out << (v.isNull() ? std::string("NULL") : v.toText()) << '|';
+                }
             }
-    }
-    for (const auto& name : db.getDB()->queryDefNames()) out << name << '=' << db.getDB()->queryDef(name)->sql() << '\n';
+            out << '\n';
+        }
+    };
+    database::QORDatabase fixtures;
+    EXPECT_EQ(fixtures.start(dir, "fixtures.qor"), "");
+    for (const char* sql : {"SELECT * FROM fixtures ORDER BY id", "SELECT * FROM fixtureselector ORDER BY orderid",
+                            "SELECT * FROM UserDates ORDER BY gmtdate"})
+        rows(*fixtures.getDB(), sql);
+    for (const auto& name : fixtures.getDB()->tableNames()) out << "table " << name << '\n';
+    for (const auto& name : fixtures.getDB()->queryDefNames())
+        out << name << '=' << fixtures.getDB()->queryDef(name)->sql() << '\n';
+    database::QORDatabase data;
+    EXPECT_EQ(data.start(dir, "data.qor"), "");
+    for (const char* sql : {"SELECT * FROM data ORDER BY id", "SELECT * FROM strings ORDER BY id"}) rows(*data.getDB(), sql);
+    for (const auto& name : data.getDB()->tableNames()) out << "table " << name << '\n';
     return out.str();
+}
+
+std::string sha256(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// One digest over the files the library names, in that order: pictures by
+// their pixels (another PNG encoder may pack the same picture differently),
+// pages and sounds by their bytes.
+std::string filesDigest(const std::string& dir, const std::vector<std::string>& files, bool pixels) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const auto& relative : files) {
+        const QString path = QString::fromStdString(dir + slashed(relative));
+        hash.addData(QByteArray::fromStdString(relative));
+        if (pixels && !relative.ends_with(".htm")) {
+            QImageReader reader(path);
+            reader.setDecideFormatFromContent(true);
+            const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_FALSE(image.isNull()) << relative;
+            hash.addData(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()));
+            for (int y = 0; y < image.height(); ++y)
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4));
+        } else {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative;
+            hash.addData(f.readAll());
+        }
+    }
+    return hash.result().toHex().toStdString();
 }
 
 TEST(SampleWriting, TheSameDayGivesTheSameFolder) {
@@ -342,6 +392,18 @@ TEST(SampleWriting, TheSameDayGivesTheSameFolder) {
     sample::writeSampleFolder(b.path(), kToday);
     EXPECT_EQ(fileDigests(a.path()), fileDigests(b.path()));
     EXPECT_EQ(dump(a.path()), dump(b.path()));
+}
+
+// The folder the built-in season gives on one day, pinned: a change to what
+// any generator writes shows here. On purpose only: then the new digests go here.
+TEST(SampleWriting, TheBuiltInSeasonGivesThePinnedFolder) {
+    World world{sampleWorld()};
+    TempDir dir;
+    sample::writeSampleFolder(dir.path(), kToday);
+    EXPECT_EQ(sha256(dump(dir.path())), "4250dbbbf5d740375c3129ebc42f1f3db64afc11cf84f57758afd44fb6d2c50e");
+    EXPECT_EQ(filesDigest(dir.path(), sample::pictureFiles(), true), "142fa9779994c605e5b822dcc610ff120c2d5be4d9fb60f125063e45b1743405");
+    EXPECT_EQ(filesDigest(dir.path(), sample::mapFiles(), true), "6fbce7ed04f3715d7587548f99f705950ee409e57017cb89cfe85d9c6204d212");
+    EXPECT_EQ(filesDigest(dir.path(), sample::soundFiles(), false), "0d046153ea861abe3f7a02b6412d2fa6111cf8c79dad0d0b6cb4e3bde8750446");
 }
 
 TEST(SampleWriting, TheSeasonLiesAroundAnyChosenDayOnItsOwnWeekdays) {
