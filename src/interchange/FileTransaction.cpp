@@ -1,9 +1,11 @@
-#include "interchange/Transaction.h"
+#include "interchange/FileTransaction.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include "automation/Error.h"
 #include "database/QORDatabase.h"
+#include "database/engine/Transaction.h"
 
 namespace qor::interchange {
 
@@ -16,7 +18,7 @@ void inFileTransaction(const std::string& path, const std::function<void(engine:
         db = created ? engine::createDatabase(path, database::databasePassword())
                      : engine::openDatabase(path, engine::OpenOptions{false, false, database::connectString()});
         {
-            Transaction transaction(*db);
+            engine::Transaction transaction(*db);
             work(*db);
             transaction.commit();
         }

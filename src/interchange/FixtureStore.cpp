@@ -16,7 +16,7 @@
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
 #include "interchange/TextRules.h"
-#include "interchange/Transaction.h"
+#include "interchange/FileTransaction.h"
 
 namespace qor::interchange {
 

@@ -7,7 +7,7 @@
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
 #include "interchange/JetQuery.h"
-#include "interchange/Transaction.h"
+#include "interchange/FileTransaction.h"
 
 namespace qor::interchange {
 

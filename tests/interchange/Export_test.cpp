@@ -82,7 +82,9 @@ TEST(ExportIcs, ATeamCalendarParsesWithTheSameInstantsAndKeepsItsUids) {
         }
         // The sample's postponed fixture has no former day: it cannot be placed.
         postponed = postponed || e[2].find("(postponed)") != std::string::npos;
-        if (e[2] == "Arsenal FC v Semi-final 2 winner") EXPECT_EQ(e[4], "League Cup");
+        if (e[2] == "Arsenal FC v Semi-final 2 winner") {
+            EXPECT_EQ(e[4], "League Cup");
+        }
     }
     EXPECT_TRUE(friendly);
     EXPECT_TRUE(cancelled);

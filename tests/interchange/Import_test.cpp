@@ -13,15 +13,13 @@
 #include "InterchangeSupport.h"
 #include "Sample.h"
 #include "automation/Date.h"
-#include "companion/fake/RecordingSound.h"
-#include "controls/clock/clock.h"
+#include "controls/clock/Countdown.h"
+#include "controls/fixturelist/FixtureList.h"
 #include "controls/fixturelist/FixtureListHarness.h"
-#include "controls/fixturelist/main.h"
 #include "database/QORDatabase.h"
 #include "interchange/FixtureStore.h"
 #include "interchange/Source.h"
-#include "platform/Services.h"
-#include "platform/fake/Fakes.h"
+#include "support/World.h"
 
 namespace qor::test::interchange {
 namespace {
@@ -32,17 +30,11 @@ using automation::Variant;
 
 const std::string kMarker = "\xC2\xB6";
 
-// 20 December 2025 noon UTC in London, the sample's team (Arsenal FC, id 1).
-struct Services {
-    platform::fake::FakeClock clock{Date::fromParts(2025, 12, 20, 12, 0, 0)};
-    platform::fake::QtTimeZone zone{"Europe/London"};
-    platform::fake::QtLocale locale{"en_GB"};
-    platform::fake::MemoryRegistry registry;
-    platform::fake::RecordingMessageBoxes boxes;
-    platform::fake::RecordingShell shell;
-    platform::ScopedServices scope{{&clock, &zone, &locale, &registry, &boxes, &shell, nullptr, nullptr}};
-    companion::fake::ScopedRecordingSounds sounds;
-};
+// 20 December 2025 noon UTC in London; the fixture list makes no trap window
+// unless a test clears the switch.
+WorldOptions importWorld() {
+    return {.now = Date::fromParts(2025, 12, 20, 12, 0, 0), .zone = "Europe/London", .locale = "en_GB", .trap = Trap::Off};
+}
 
 std::shared_ptr<database::engine::Database> open(const std::string& path) {
     return database::engine::openDatabase(path, {false, false, database::connectString()});
@@ -75,7 +67,7 @@ protected:
     }
 
     TempDir dir;
-    Services services;
+    World world{importWorld()};
 };
 
 TEST_F(ImportedFolder, EveryKickOffOfBothRealSeasonsMatchesZoneinfo) {
@@ -142,8 +134,7 @@ TEST_F(ImportedFolder, TheSecondImportChangesNothingAndPostponedRowsShowTheirTex
 
 TEST_F(ImportedFolder, ControlsPageCountDownAndSelectImportedFixtures) {
     import(seasonPath("en.1-2025-26.json"), "Europe/London");
-    services.registry.putString(platform::reg::HKEY_CURRENT_USER, "Software\\Velmora Rovezu", "Testing", "Yes");
-    controls::main list;
+    controls::FixtureList list;
     fixturelist::RowRecorder rows(list);
     list.start(dir.path());
     list.selectFixtureMode(2, Date::fromParts(2000, 1, 1), Date::fromParts(2000, 1, 1));
@@ -170,7 +161,7 @@ TEST_F(ImportedFolder, ControlsPageCountDownAndSelectImportedFixtures) {
     EXPECT_EQ(opponents, (std::vector<std::string>{"Arsenal FC v Aston Villa FC", "AFC Bournemouth v Arsenal FC",
                                                     "Arsenal FC v Liverpool FC", "", "", "", "", ""}));
 
-    controls::clock countdown;
+    controls::Countdown countdown;
     std::string d1, d2;
     countdown.fixtureInfo.connect([&](std::string& a, std::string& b) {
         d1 = a;
@@ -180,7 +171,7 @@ TEST_F(ImportedFolder, ControlsPageCountDownAndSelectImportedFixtures) {
     EXPECT_EQ(countdown.dtTarget(), Date::fromParts(2025, 12, 20, 20, 0));
     EXPECT_EQ(d1, "Everton FC v Arsenal FC");
     EXPECT_EQ(d2, "Kick-off 20/12/2025 at 20:00 (away)");
-    EXPECT_TRUE(services.boxes.requests().empty());
+    EXPECT_TRUE(world.boxes.requests().empty());
 }
 
 TEST_F(ImportedFolder, PruneRemovesWhatTheSourceNoLongerHas) {
@@ -253,8 +244,8 @@ TEST_F(ImportedFolder, AChangedKickOffReachesTheRunningListThroughUpdated) {
     import(season, "Europe/London", false, "season.json");
 
     ScopedEnv runtime("QOR_RUNTIME_DIR", dir.file("run"));
-    fixturelist::RecordingDialogs dialogs;
-    controls::main list;
+    world.clearTestingSwitch();  // the real trap window, which the tool's notice reaches
+    controls::FixtureList list;
     fixturelist::RowRecorder rows(list);
     list.setIFixtureRows(2);
     list.start(dir.path());
@@ -283,7 +274,7 @@ TEST_F(ImportedFolder, AChangedKickOffReachesTheRunningListThroughUpdated) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.readAllStandardOutput().toStdString(),
               "season.json: 0 added, 1 changed, 379 unchanged, 0 removed\nnotified the running fixture list\n");
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_EQ(world.dialogs.boxes.size(), 1u);
     const auto page = rows.take();
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].info2a, "Everton FC");
