@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <map>
 
+#include "automation/Ascii.h"
 #include "interchange/Csv.h"
 #include "interchange/KickOff.h"
 #include "interchange/TextRules.h"
@@ -17,9 +18,9 @@ enum class Column { Date, Time, Home, Away, Round, Competition, Venue, Status, U
 
 std::string headerForm(const std::string& name) {
     std::string out;
-    for (unsigned char c : name) {
+    for (char c : name) {
         if (c == ' ' || c == '_' || c == '-' || c == '\t') continue;
-        out += static_cast<char>(std::tolower(c));
+        out += automation::ascii::toLower(c);
     }
     return out;
 }
@@ -52,9 +53,7 @@ std::map<Column, std::size_t> columnsOf(const CsvRecord& header) {
     throw SourceError(options.fileName, line, problem);
 }
 
-bool sameWord(const std::string& a, const char* b) {
-    return QString::fromStdString(a).trimmed().compare(QString::fromLatin1(b), Qt::CaseInsensitive) == 0;
-}
+bool sameWord(const std::string& a, const char* b) { return automation::ascii::equalsNoCase(automation::ascii::trim(a), b); }
 
 }  // namespace
 
@@ -149,17 +148,11 @@ ReadResult readFixtureCsv(const std::string& bytes, const ReadOptions& options) 
         if (cancelled) f.status = FixtureStatus::Cancelled;
         const auto parsed = parseTimeOfDay(timeText);
         if (!parsed) failAt(options, line, "\"" + timeText + "\" is not a time (15:00, 3:00 PM, 15:00 UTC+1)");
-        if (parsed->utcOffsetSeconds) {
-            f.utcOffsetSeconds = *parsed->utcOffsetSeconds;
-            f.kickOffUtc = QDateTime(*f.localDay, parsed->time, Qt::UTC).toSecsSinceEpoch() - f.utcOffsetSeconds;
-        } else {
-            if (!zone) failAt(options, line, "the time \"" + timeText + "\" is local and the table names no zone: say where with --zone");
-            const ResolvedTime res = resolveLocalTime(*f.localDay, parsed->time, offsetsOf(*zone));
-            if (res.kind != LocalTimeKind::Unique) {
-                result.warnings.push_back({line, describeResolution(*f.localDay, parsed->time, options.zone, res)});
-            }
-            f.kickOffUtc = res.utcSeconds;
-            f.utcOffsetSeconds = res.offsetSeconds;
+        if (!parsed->utcOffsetSeconds && !zone) {
+            failAt(options, line, "the time \"" + timeText + "\" is local and the table names no zone: say where with --zone");
+        }
+        if (const auto warning = setKickOff(f, *parsed, zone, options.zone); !warning.empty()) {
+            result.warnings.push_back({line, warning});
         }
         result.fixtures.push_back(std::move(f));
     }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,9 @@ enum class FixtureStatus {
     Cancelled,  // will not be played; its day and time stay known
 };
 
+// The offset (local minus UTC, seconds) a zone has at a UTC instant (seconds since 1970).
+using OffsetAt = std::function<int(std::int64_t utcSeconds)>;
+
 const char* statusName(FixtureStatus status);  // "scheduled", "tbc", "postponed", "cancelled"
 std::optional<FixtureStatus> statusFromName(const std::string& name);
 
@@ -31,6 +35,9 @@ struct Fixture {
     std::optional<QDate> localDay;         // the day in the source's zone
     std::optional<std::int64_t> kickOffUtc;  // seconds since 1970-01-01 UTC, when a time is known
     int utcOffsetSeconds = 0;              // local minus UTC at the kick-off, for the local texts
+    // The zone whose clocks the kick-off time was read on; empty when the
+    // source gave the instant itself or a fixed offset.
+    OffsetAt zone;
     std::size_t line = 0;                  // where the source gave it (line or record), for messages
 };
 

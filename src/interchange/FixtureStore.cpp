@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
@@ -21,6 +22,7 @@
 namespace qor::interchange {
 
 namespace engine = database::engine;
+namespace ascii = automation::ascii;
 using automation::Date;
 using automation::Variant;
 
@@ -56,7 +58,7 @@ const ColumnDef& written(std::size_t i) { return kColumns[i + 1]; }
 
 bool hasTable(engine::Database& db, const std::string& name) {
     for (const auto& t : db.tableNames()) {
-        if (QString::fromStdString(t).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return true;
+        if (ascii::equalsNoCase(t, name)) return true;
     }
     return false;
 }
@@ -67,7 +69,7 @@ std::vector<int> indexesOf(const engine::Recordset& rs, const std::vector<std::s
     for (const auto& n : names) {
         int found = -1;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (QString::fromStdString(fields[i]).compare(QString::fromStdString(n), Qt::CaseInsensitive) == 0) {
+            if (ascii::equalsNoCase(fields[i], n)) {
                 found = static_cast<int>(i);
                 break;
             }
@@ -355,7 +357,7 @@ void ensureFixtureSchema(engine::Database& db) {
         const auto names = db.openRecordset("SELECT * FROM fixtures WHERE 0 = 1")->fieldNames();
         for (const auto& c : kColumns) {
             const bool present = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-                return QString::fromStdString(n).compare(QString::fromLatin1(c.name), Qt::CaseInsensitive) == 0;
+                return ascii::equalsNoCase(n, c.name);
             });
             if (!present) db.execute(std::string("ALTER TABLE fixtures ADD COLUMN ") + c.name + " " + c.type);
         }

@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "automation/Ascii.h"
 #include "interchange/KickOff.h"
 #include "interchange/TextRules.h"
 
@@ -30,8 +32,7 @@ std::vector<std::size_t> eventLines(const std::string& bytes) {
         const std::size_t stop = end == std::string::npos ? bytes.size() : end;
         std::string content = bytes.substr(i, stop - i);
         if (!content.empty() && content.back() == '\r') content.pop_back();
-        for (auto& c : content) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (content == "BEGIN:VEVENT") lines.push_back(line);
+        if (automation::ascii::equalsNoCase(content, "BEGIN:VEVENT")) lines.push_back(line);
         ++line;
         if (end == std::string::npos) break;
         i = end + 1;
@@ -40,14 +41,8 @@ std::vector<std::size_t> eventLines(const std::string& bytes) {
 }
 
 bool startsLikeICalendar(const std::string& bytes) {
-    std::size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-    static const std::string begin = "BEGIN:VCALENDAR";
-    if (bytes.size() - i < begin.size()) return false;
-    for (std::size_t k = 0; k < begin.size(); ++k) {
-        if (std::toupper(static_cast<unsigned char>(bytes[i + k])) != begin[k]) return false;
-    }
-    return true;
+    constexpr std::string_view begin = "BEGIN:VCALENDAR";
+    return automation::ascii::equalsNoCase(std::string_view(bytes).substr(contentStart(bytes), begin.size()), begin);
 }
 
 struct Reader {
@@ -113,7 +108,8 @@ struct Reader {
             const std::int64_t utc = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
             f.kickOffUtc = utc;
             // The local texts in the zone asked for, else in UTC.
-            const int offset = defaultZone ? offsetsOf(*defaultZone)(utc) : 0;
+            if (defaultZone) f.zone = offsetsOf(*defaultZone);
+            const int offset = f.zone ? f.zone(utc) : 0;
             f.utcOffsetSeconds = offset;
             f.localDay = QDateTime::fromSecsSinceEpoch(utc + offset, Qt::UTC).date();
             result.fixtures.push_back(std::move(f));
@@ -148,6 +144,7 @@ struct Reader {
         if (r.kind != LocalTimeKind::Unique) warn(line, describeResolution(day, time, zoneName, r));
         f.kickOffUtc = r.utcSeconds;
         f.utcOffsetSeconds = r.offsetSeconds;
+        f.zone = std::move(offsets);
         f.localDay = day;
         result.fixtures.push_back(std::move(f));
     }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <memory>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "interchange/TextRules.h"
@@ -57,7 +58,7 @@ public:
     explicit Row(const database::engine::Recordset& rs) : rs_(rs), names_(rs.fieldNames()) {}
     Variant value(const char* name) const {
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (QString::fromStdString(names_[i]).compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0) {
+            if (automation::ascii::equalsNoCase(names_[i], name)) {
                 return rs_.fieldAt(static_cast<int>(i));
             }
         }

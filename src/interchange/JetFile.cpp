@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "automation/Ascii.h"
 #include "automation/Date.h"
 #include "interchange/Fixture.h"
 #include "interchange/Source.h"
@@ -252,7 +253,7 @@ JetTable readSystemTable(MdbHandle* mdb, const char* name, const std::string& fi
 
 int columnIndex(const JetTable& t, const char* name) {
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        if (QString::fromStdString(t.columns[i].name).compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0) {
+        if (automation::ascii::equalsNoCase(t.columns[i].name, name)) {
             return static_cast<int>(i);
         }
     }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "automation/Ascii.h"
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
 #include "interchange/JetQuery.h"
@@ -15,9 +16,8 @@ namespace engine = database::engine;
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
+// Names as the engine compares them.
+bool sameName(const std::string& a, const std::string& b) { return automation::ascii::equalsNoCase(a, b); }
 
 }  // namespace
 

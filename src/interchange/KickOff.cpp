@@ -61,6 +61,34 @@ ResolvedTime resolveLocalTime(const QDate& day, const QTime& time, const OffsetA
     return r;
 }
 
+std::string setKickOff(Fixture& f, const TimeOfDay& time, const std::optional<QTimeZone>& zone,
+                       const std::string& zoneName) {
+    if (time.utcOffsetSeconds) {
+        f.utcOffsetSeconds = *time.utcOffsetSeconds;
+        f.kickOffUtc = civilSeconds(*f.localDay, time.time) - f.utcOffsetSeconds;
+        f.zone = nullptr;
+        return {};
+    }
+    f.zone = offsetsOf(*zone);
+    const ResolvedTime r = resolveLocalTime(*f.localDay, time.time, f.zone);
+    f.kickOffUtc = r.utcSeconds;
+    f.utcOffsetSeconds = r.offsetSeconds;
+    return describeResolution(*f.localDay, time.time, zoneName, r);
+}
+
+void moveByDays(Fixture& f, std::int64_t days) {
+    if (f.localDay) f.localDay = f.localDay->addDays(days);
+    if (!f.kickOffUtc) return;
+    if (!f.zone) {
+        *f.kickOffUtc += days * 86400;
+        return;
+    }
+    const QDateTime clocks = QDateTime::fromSecsSinceEpoch(*f.kickOffUtc + f.utcOffsetSeconds + days * 86400, Qt::UTC);
+    const ResolvedTime r = resolveLocalTime(clocks.date(), clocks.time(), f.zone);
+    f.kickOffUtc = r.utcSeconds;
+    f.utcOffsetSeconds = r.offsetSeconds;
+}
+
 std::string offsetText(int seconds) {
     const char sign = seconds < 0 ? '-' : '+';
     const int a = std::abs(seconds) / 60;

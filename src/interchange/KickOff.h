@@ -19,10 +19,10 @@
 #include <optional>
 #include <string>
 
-namespace qor::interchange {
+#include "interchange/Fixture.h"
+#include "interchange/TimeText.h"
 
-// The offset (local minus UTC, seconds) in force at a UTC instant (seconds since 1970).
-using OffsetAt = std::function<int(std::int64_t utcSeconds)>;
+namespace qor::interchange {
 
 OffsetAt offsetsOf(const QTimeZone& zone);
 
@@ -41,6 +41,19 @@ ResolvedTime resolveLocalTime(const QDate& day, const QTime& time, const OffsetA
 // exist in Europe/London (the clocks go forward): read as 01:30 UTC (02:30 local)".
 std::string describeResolution(const QDate& day, const QTime& time, const std::string& zoneName,
                                const ResolvedTime& resolved);
+
+// Sets the kick-off of f, whose localDay is set, from a time its source gave:
+// one with an offset of its own is that instant, a local one is read on the
+// clocks of zone (named zoneName in the warning), which the caller has made
+// sure of. Returns the warning for a local time in a gap or a repeated hour,
+// else an empty text.
+std::string setKickOff(Fixture& f, const TimeOfDay& time, const std::optional<QTimeZone>& zone,
+                       const std::string& zoneName);
+
+// The same fixture days later on its own clocks: its day moves, and its
+// kick-off keeps the time its zone's clocks show (the instant moves by whole
+// days where it has no zone).
+void moveByDays(Fixture& f, std::int64_t days);
 
 // A zone by name: an IANA id from the system's zone database, a Windows zone
 // name ("GMT Standard Time"), or an id with a publisher's prefix

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "automation/Ascii.h"
 #include "interchange/KickOff.h"
 #include "interchange/TextRules.h"
 #include "interchange/TimeText.h"
@@ -12,6 +13,8 @@
 namespace qor::interchange {
 
 namespace {
+
+namespace ascii = automation::ascii;
 
 std::size_t lineAt(const std::string& bytes, std::size_t offset) {
     std::size_t line = 1;
@@ -116,9 +119,8 @@ ReadResult readSeasonJson(const std::string& bytes, const ReadOptions& options) 
             if (!day.isValid()) fail(line, where + "\"" + dateText + "\" is not a date of the form 2025-08-16");
             f.localDay = day;
         }
-        const bool postponed = QString::fromStdString(status).compare("postponed", Qt::CaseInsensitive) == 0;
-        const bool cancelled = QString::fromStdString(status).compare("cancelled", Qt::CaseInsensitive) == 0 ||
-                               QString::fromStdString(status).compare("canceled", Qt::CaseInsensitive) == 0;
+        const bool postponed = ascii::equalsNoCase(status, "postponed");
+        const bool cancelled = ascii::equalsNoCase(status, "cancelled") || ascii::equalsNoCase(status, "canceled");
         if (!f.localDay || postponed) {
             f.status = FixtureStatus::Postponed;
             result.fixtures.push_back(std::move(f));
@@ -132,18 +134,11 @@ ReadResult readSeasonJson(const std::string& bytes, const ReadOptions& options) 
         if (cancelled) f.status = FixtureStatus::Cancelled;
         const auto parsed = parseTimeOfDay(timeText);
         if (!parsed) fail(line, where + "\"" + timeText + "\" is not a time of the form 15:00 or 13:00 UTC-6");
-        if (parsed->utcOffsetSeconds) {
-            const int offset = *parsed->utcOffsetSeconds;
-            f.kickOffUtc = QDateTime(*f.localDay, parsed->time, Qt::UTC).toSecsSinceEpoch() - offset;
-            f.utcOffsetSeconds = offset;
-        } else {
-            if (!zone) fail(line, where + "the time \"" + timeText + "\" is local and the season names no zone: say where with --zone");
-            const ResolvedTime r = resolveLocalTime(*f.localDay, parsed->time, offsetsOf(*zone));
-            if (r.kind != LocalTimeKind::Unique) {
-                result.warnings.push_back({line, where + describeResolution(*f.localDay, parsed->time, options.zone, r)});
-            }
-            f.kickOffUtc = r.utcSeconds;
-            f.utcOffsetSeconds = r.offsetSeconds;
+        if (!parsed->utcOffsetSeconds && !zone) {
+            fail(line, where + "the time \"" + timeText + "\" is local and the season names no zone: say where with --zone");
+        }
+        if (const auto warning = setKickOff(f, *parsed, zone, options.zone); !warning.empty()) {
+            result.warnings.push_back({line, where + warning});
         }
         result.fixtures.push_back(std::move(f));
     }

@@ -1,12 +1,15 @@
 #include "interchange/Source.h"
 
 #include <QString>
+#include <string_view>
 #include <fstream>
 #include <iterator>
 
+#include "automation/Ascii.h"
 #include "interchange/CsvReader.h"
 #include "interchange/ICalendarReader.h"
 #include "interchange/SeasonJsonReader.h"
+#include "interchange/TextRules.h"
 
 namespace qor::interchange {
 
@@ -27,10 +30,9 @@ const char* formatName(SourceFormat format) {
 }
 
 SourceFormat detectFormat(const std::string& bytes, const std::string& fileName) {
-    std::size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    const std::size_t i = contentStart(bytes);
     if (i == bytes.size()) throw SourceError(fileName, 0, "the file is empty");
-    if (bytes.compare(i, 6, "BEGIN:") == 0 || bytes.compare(i, 6, "begin:") == 0) return SourceFormat::ICalendar;
+    if (automation::ascii::equalsNoCase(std::string_view(bytes).substr(i, 6), "BEGIN:")) return SourceFormat::ICalendar;
     if (bytes[i] == '{' || bytes[i] == '[') return SourceFormat::SeasonJson;
     if (looksLikeFixtureCsv(bytes.substr(i))) return SourceFormat::Csv;
     // A table named as one is read as one, so that its error names the column it lacks.

@@ -1,16 +1,12 @@
 #include "interchange/TextRules.h"
 
 #include <QString>
-#include <cctype>
+
+#include "automation/Ascii.h"
 
 namespace qor::interchange {
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -23,16 +19,22 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 std::string collapseSpaces(const std::string& text) {
     std::string out;
     bool blank = false;
-    for (unsigned char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+    for (char c : text) {
+        if (automation::ascii::isSpace(c)) {
             blank = !out.empty();
             continue;
         }
         if (blank) out += ' ';
         blank = false;
-        out += static_cast<char>(c);
+        out += c;
     }
     return out;
+}
+
+std::size_t contentStart(const std::string& bytes) {
+    std::size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (i < bytes.size() && automation::ascii::isSpace(bytes[i])) ++i;
+    return i;
 }
 
 std::string matchingForm(const std::string& name) {
@@ -49,7 +51,8 @@ std::string derivedKey(const std::string& competition, const std::string& round,
 
 std::optional<SplitSummary> splitSummary(const std::string& summaryIn) {
     const std::string summary = collapseSpaces(summaryIn);
-    const std::string lower = lowerAscii(summary);
+    std::string lower = summary;
+    for (auto& c : lower) c = automation::ascii::toLower(c);
     std::size_t at = std::string::npos, width = 0;
     for (const char* sep : {" v ", " vs ", " vs. "}) {
         const auto found = lower.find(sep);

@@ -2,6 +2,7 @@
 // The small text rules every reader shares: splitting "Home v Away", the form
 // of a name that matching compares, and the key of a fixture whose source
 // gives it no id.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ std::optional<SplitSummary> splitSummary(const std::string& summary);
 
 // Blanks trimmed and runs of white space made one blank.
 std::string collapseSpaces(const std::string& text);
+
+// Where a source's content starts: past a UTF-8 byte order mark and blanks.
+std::size_t contentStart(const std::string& bytes);
 
 // The form two names are compared in: collapsed and case-folded (Unicode).
 std::string matchingForm(const std::string& name);
