@@ -9,8 +9,8 @@
 #include "CommandLine.h"
 #include "CommandOptions.h"
 #include "Notify.h"
+#include "SourceOptions.h"
 #include "interchange/FixtureStore.h"
-#include "interchange/KickOff.h"
 #include "interchange/Source.h"
 
 namespace qor::dbtool {
@@ -18,24 +18,14 @@ namespace {
 
 namespace ix = interchange;
 
-const std::vector<OptionSpec>& importOptions() {
-    static const std::vector<OptionSpec> specs = {
-        {"format", "ics|json|csv", "The sources' format (default: found from each one's content)."},
-        {"zone", "ZONE", "Where local times without a zone of their own are (e.g. Europe/London)."},
-        {"competition", "NAME", "The competition of fixtures whose source names none."},
+std::vector<OptionSpec> importOptions() {
+    std::vector<OptionSpec> specs = sourceOptionSpecs();
+    specs.insert(specs.end(), {
         {"source", "NAME", "The name the fixtures are stored under (default: the source file's name)."},
         {"prune", "", "Remove fixtures stored from the same source that it no longer has."},
         {"notify", "", "Tell the running fixture lists (\"UPDATED\") once the fixtures are stored."},
-    };
+    });
     return specs;
-}
-
-void printWarnings(const std::vector<ix::SourceWarning>& warnings, const std::string& file) {
-    for (const auto& w : warnings) {
-        std::cerr << "qor-db: warning: " << file;
-        if (w.line) std::cerr << ':' << w.line;
-        std::cerr << ": " << w.text << '\n';
-    }
 }
 
 void importCommand(const std::vector<std::string>& a, std::ostream& out) {
@@ -45,26 +35,16 @@ void importCommand(const std::vector<std::string>& a, std::ostream& out) {
         "source updates the fixtures it stored instead of adding them again.",
         importOptions(), a, 2, static_cast<std::size_t>(-1), out);
     if (args.help) return;
-    std::optional<ix::SourceFormat> format;
-    if (const auto f = args.value("format")) {
-        format = ix::formatFromName(*f);
-        if (!format) throw UsageError("--format takes ics, json or csv, not '" + *f + "'");
-    }
+    const SourceArgs source = sourceArgs(args);
     const std::string file = args.positional[0];
     const std::vector<std::string> sources(args.positional.begin() + 1, args.positional.end());
     if (args.value("source") && sources.size() > 1) throw UsageError("--source names one source; several are given");
 
-    ix::ReadOptions read;
-    read.zone = args.value("zone").value_or("");
-    read.competition = args.value("competition").value_or("");
-    if (!read.zone.empty() && !ix::findZone(read.zone)) {
-        throw UsageError("--zone: '" + read.zone + "' is not a time zone of the system's zone database");
-    }
     // Every source is read before the file is opened: one that does not read
     // leaves the file as it was.
     std::vector<ix::SourceBatch> batches;
     for (const auto& path : sources) {
-        const auto result = ix::readSourceFile(path, format, read);
+        const auto result = ix::readSourceFile(path, source.format, source.read);
         printWarnings(result.warnings, path);
         const std::string name = args.value("source").value_or(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
         for (const auto& b : batches) {

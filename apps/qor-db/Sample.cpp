@@ -8,7 +8,10 @@
 #include <stdexcept>
 
 #include "CommandLine.h"
+#include "CommandOptions.h"
 #include "Sample_p.h"
+#include "SourceOptions.h"
+#include "interchange/KickOff.h"
 
 namespace qor::dbtool::sample {
 
@@ -23,33 +26,55 @@ void detail::writeFile(const std::string& file, const std::string& text) {
 
 namespace {
 
-constexpr const char* kSeasonZone = "Europe/London";
+namespace ix = interchange;
 
 QDate parseDay(const std::string& text) {
     const QDate d = QDate::fromString(QString::fromStdString(text), "yyyy-MM-dd");
-    if (!d.isValid()) throw std::invalid_argument("'" + text + "' is not a date of the form YYYY-MM-DD");
+    if (!d.isValid()) throw UsageError("--today: '" + text + "' is not a date of the form YYYY-MM-DD");
     return d;
 }
 
-void sampleCommand(const std::vector<std::string>& a, std::ostream& out) {
-    QDate today;
-    if (a.size() == 3 && a[1] == "--today") {
-        today = parseDay(a[2]);
-    } else if (a.size() != 1) {
-        throw std::invalid_argument("usage: qor-db sample DIR [--today YYYY-MM-DD]");
-    } else {
-        // The only reading of the machine's clock: which day the sample is built around.
-        today = QDateTime::currentDateTimeUtc().date();
-    }
-    writeSampleFolder(a[0], today);
-    out << "sample folder written to " << a[0] << " around " << today.toString(Qt::ISODate).toStdString() << '\n';
+std::vector<OptionSpec> sampleOptions() {
+    std::vector<OptionSpec> specs = {
+        {"today", "YYYY-MM-DD", "The day the season is moved around (default: today's date in UTC)."},
+        {"season", "FILE", "A season to build from instead of the built-in one: a calendar, a season (JSON) or a table (CSV)."},
+        {"team", "NAME", "With --season: the user's team (default: the side that plays most often)."},
+    };
+    for (const auto& s : sourceOptionSpecs()) specs.push_back(s);
+    return specs;
 }
 
-const bool registered = registerCommand({"sample", "DIR [--today YYYY-MM-DD]", 1, 3, sampleCommand});
+void sampleCommand(const std::vector<std::string>& a, std::ostream& out) {
+    const auto args = parseCommandArgs(
+        "sample DIR [--today YYYY-MM-DD] [--season FILE [--zone ZONE] [--team NAME] ...]",
+        "Writes an application folder to try the controls on: the two database files, pictures, maps pages and "
+        "sounds. Its fixtures are a real season moved by whole weeks so that it lies around the day.",
+        sampleOptions(), a, 1, 1, out);
+    if (args.help) return;
+    // The only reading of the machine's clock: which day the sample is built around.
+    const QDate today = args.value("today") ? parseDay(*args.value("today")) : QDateTime::currentDateTimeUtc().date();
+    std::optional<SeasonFile> season;
+    if (const auto path = args.value("season")) {
+        const SourceArgs source = sourceArgs(args);
+        season = SeasonFile{*path, source.format, source.read, args.value("team").value_or("")};
+    } else {
+        for (const char* name : {"team", "format", "zone", "competition"}) {
+            if (args.value(name)) throw UsageError(std::string("--") + name + " goes with --season");
+        }
+    }
+    const auto warnings = writeSampleFolder(args.positional[0], today, season);
+    if (season) printWarnings(warnings, season->path);
+    out << "sample folder written to " << args.positional[0] << " around " << today.toString(Qt::ISODate).toStdString()
+        << '\n';
+}
+
+const bool registered = registerCommand(
+    {"sample", "DIR [--today YYYY-MM-DD] [--season FILE ...] (--help)", 0, static_cast<std::size_t>(-1), sampleCommand});
 
 }  // namespace
 
-void writeSampleFolder(const std::string& dirIn, const QDate& today) {
+std::vector<ix::SourceWarning> writeSampleFolder(const std::string& dirIn, const QDate& today,
+                                                 const std::optional<SeasonFile>& season) {
     (void)registered;
     if (!today.isValid()) throw std::invalid_argument("the sample needs a valid day");
     std::string dir = dirIn.empty() ? std::string("./") : dirIn;
@@ -58,14 +83,32 @@ void writeSampleFolder(const std::string& dirIn, const QDate& today) {
         if (QFileInfo::exists(QString::fromStdString(dir + name)))
             throw std::runtime_error("'" + dir + name + "' exists already; the sample overwrites no database file");
     }
-    const QTimeZone zone(kSeasonZone);
-    if (!zone.isValid()) throw std::runtime_error(std::string("the time zone ") + kSeasonZone + " is not installed");
+    // The user's dates on the season's clocks, the built-in one's London.
+    const std::optional<QTimeZone> zone =
+        season && !season->read.zone.empty() ? ix::findZone(season->read.zone) : QTimeZone(detail::kSeasonZone);
+    if (!zone || !zone->isValid()) {
+        throw std::runtime_error("the time zone " + (season ? season->read.zone : std::string(detail::kSeasonZone)) +
+                                 " is not installed");
+    }
+    // Read before anything is written: a season that does not read leaves no trace.
+    std::optional<detail::UserSeason> user;
+    detail::Season builtIn;
+    if (season) {
+        user = detail::readUserSeason(*season, today);
+    } else {
+        builtIn = detail::buildSeason(today);
+    }
     if (!QDir().mkpath(QString::fromStdString(dir))) throw std::runtime_error("cannot create '" + dir + "'");
 
-    const detail::Season season = detail::buildSeason(today);
     try {
-        detail::writeDataFile(dir + "data.qor");
-        detail::writeFixturesFile(dir + "fixtures.qor", season, today, zone);
+        detail::writeDataFile(dir + "data.qor", user ? user->team : std::string(kTeamName));
+        detail::writeFixturesFile(dir + "fixtures.qor", today, *zone, [&](database::engine::Database& db) {
+            if (user) {
+                detail::storeUserSeason(db, *user);
+            } else {
+                detail::insertSeason(db, builtIn, *zone);
+            }
+        });
         detail::writePictures(dir);
         detail::writeMaps(dir);
         detail::writeSounds(dir);
@@ -74,6 +117,7 @@ void writeSampleFolder(const std::string& dirIn, const QDate& today) {
         for (const char* name : {"fixtures.qor", "data.qor"}) QFile::remove(QString::fromStdString(dir + name));
         throw;
     }
+    return user ? user->warnings : std::vector<ix::SourceWarning>{};
 }
 
 }  // namespace qor::dbtool::sample

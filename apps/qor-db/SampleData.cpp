@@ -27,11 +27,11 @@ const std::vector<std::pair<std::string, std::string>>& sampleStrings() {
     return strings;
 }
 
-void writeDataFile(const std::string& path) {
+void writeDataFile(const std::string& path, const std::string& teamName) {
     std::vector<std::string> sql{"CREATE TABLE data (id TEXT, field TEXT)", "CREATE TABLE strings (id TEXT, field TEXT)"};
     const std::pair<const char*, std::string> data[] = {
         {"registrypath", std::string(system::qorRegistry::kProductKey) + "\\QORFixtures Sample"},
-        {"team_name", kTeamName},
+        {"team_name", teamName},
         {"teamid", std::to_string(kTeamId)},
         {"wwwupdate", "www.example.com/qorfixtures/update.htm"},
     };

@@ -1,7 +1,4 @@
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +8,11 @@
 #include "Sample.h"
 #include "Sample_p.h"
 #include "database/QORDatabase.h"
+#include "database/engine/Transaction.h"
+#include "interchange/FixtureStore.h"
+#include "interchange/KickOff.h"
+#include "interchange/SeasonJsonReader.h"
+#include "interchange/TextRules.h"
 
 namespace qor::dbtool {
 
@@ -23,18 +25,24 @@ namespace detail {
 namespace {
 
 namespace engine = database::engine;
+namespace ix = interchange;
 using automation::Date;
 
 constexpr const char* kLeague = "Premier League";
 constexpr const char* kCup = "League Cup";
 
-QJsonArray seasonMatches() {
-    const auto bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(kSampleSeason),
-                                               static_cast<qsizetype>(kSampleSeasonSize));
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (doc.isNull()) throw std::runtime_error("the built-in season does not read: " + error.errorString().toStdString());
-    return doc.object().value("matches").toArray();
+// Read as a season file of the same form is imported.
+std::vector<ix::Fixture> seasonMatches() {
+    const std::string bytes(reinterpret_cast<const char*>(kSampleSeason), kSampleSeasonSize);
+    return ix::readSeasonJson(bytes, {"the built-in season", kSeasonZone, kLeague}).fixtures;
+}
+
+std::vector<QDate> daysOf(const std::vector<ix::Fixture>& fixtures) {
+    std::vector<QDate> days;
+    for (const auto& f : fixtures) {
+        if (f.localDay) days.push_back(*f.localDay);
+    }
+    return days;
 }
 
 // The user's team also plays a cup run; the final is at a neutral ground
@@ -56,23 +64,24 @@ constexpr CupTie kCupRun[] = {
 
 }  // namespace
 
-Season buildSeason(const QDate& today) {
-    const QJsonArray matches = seasonMatches();
-    if (matches.isEmpty()) throw std::runtime_error("the built-in season holds no matches");
-
-    Season s;
-    std::set<std::string> clubs;
-    std::vector<QDate> days;
-    for (const auto& v : matches) {
-        const auto m = v.toObject();
-        clubs.insert(m.value("team1").toString().toStdString());
-        clubs.insert(m.value("team2").toString().toStdString());
-        days.push_back(QDate::fromString(m.value("date").toString(), Qt::ISODate));
-    }
+std::int64_t daysAround(std::vector<QDate> days, const QDate& today) {
+    if (days.empty()) return 0;
     std::sort(days.begin(), days.end());
     // Whole weeks keep every fixture on its weekday; the season's middle lands on today.
     const double weeks = std::floor(static_cast<double>(days[days.size() / 2].daysTo(today)) / 7.0 + 0.5);
-    const qint64 shift = static_cast<qint64>(weeks) * 7;
+    return static_cast<std::int64_t>(weeks) * 7;
+}
+
+Season buildSeason(const QDate& today) {
+    const std::vector<ix::Fixture> matches = seasonMatches();
+    const qint64 shift = daysAround(daysOf(matches), today);
+
+    Season s;
+    std::set<std::string> clubs;
+    for (const auto& m : matches) {
+        clubs.insert(m.home);
+        clubs.insert(m.away);
+    }
 
     s.clubIds[kTeamName] = kTeamId;
     std::int32_t next = kTeamId + 1;
@@ -84,17 +93,17 @@ Season buildSeason(const QDate& today) {
         return it == s.clubIds.end() ? 0 : it->second;
     };
 
-    for (const auto& v : matches) {
-        const auto m = v.toObject();
+    for (const auto& m : matches) {
         Fixture f;
-        f.localDay = QDate::fromString(m.value("date").toString(), Qt::ISODate).addDays(shift);
-        if (m.contains("time")) f.localTime = QTime::fromString(m.value("time").toString(), "HH:mm");
-        f.home = m.value("team1").toString().toStdString();
-        f.away = m.value("team2").toString().toStdString();
+        f.localDay = m.localDay->addDays(shift);
+        // London's clocks as the season gives them, on the day it moved to.
+        if (m.kickOffUtc) f.localTime = QDateTime::fromSecsSinceEpoch(*m.kickOffUtc + m.utcOffsetSeconds, Qt::UTC).time();
+        f.home = m.home;
+        f.away = m.away;
         f.homeId = idOf(f.home);
         f.awayId = idOf(f.away);
-        f.competition = kLeague;
-        f.round = m.value("round").toString().toStdString();
+        f.competition = m.competition;
+        f.round = m.round;
         s.fixtures.push_back(std::move(f));
     }
     for (const auto& tie : kCupRun) {
@@ -218,8 +227,53 @@ std::optional<Date> londonUtc(const QDate& day, int hour, int minute, const QTim
 
 }  // namespace
 
-void writeFixturesFile(const std::string& path, const Season& s, const QDate& today, const QTimeZone& zone) {
-    std::vector<std::string> sql{
+void insertSeason(engine::Database& db, const Season& s, const QTimeZone& zone) {
+    int id = 1;
+    for (const auto& f : s.fixtures) db.execute(fixtureInsert(f, id++, zone));
+}
+
+UserSeason readUserSeason(const SeasonFile& file, const QDate& today) {
+    UserSeason s;
+    s.source = QFileInfo(QString::fromStdString(file.path)).fileName().toStdString();
+    auto read = ix::readSourceFile(file.path, file.format, file.read);
+    s.fixtures = std::move(read.fixtures);
+    s.warnings = std::move(read.warnings);
+    const std::int64_t shift = daysAround(daysOf(s.fixtures), today);
+    for (auto& f : s.fixtures) ix::moveByDays(f, shift);
+
+    // Each side by the form names are matched in: how often it plays and how the season spells it.
+    std::map<std::string, std::pair<int, std::string>> sides;
+    for (const auto& f : s.fixtures) {
+        for (const auto* name : {&f.home, &f.away}) {
+            auto& side = sides[ix::matchingForm(*name)];
+            if (side.first++ == 0) side.second = *name;
+        }
+    }
+    if (!file.team.empty()) {
+        const auto it = sides.find(ix::matchingForm(file.team));
+        if (it == sides.end()) throw std::runtime_error("'" + file.team + "' plays no fixture of " + file.path);
+        s.team = it->second.second;
+    } else {
+        int most = 0;
+        for (const auto& [key, side] : sides) {
+            if (side.first > most) {
+                most = side.first;
+                s.team = side.second;
+            }
+        }
+    }
+    return s;
+}
+
+void storeUserSeason(engine::Database& db, UserSeason& season) {
+    ix::StoreOptions options;
+    options.team = {kTeamId, season.team};
+    ix::storeFixtures(db, {{season.source, season.fixtures}}, options, season.warnings);
+}
+
+void writeFixturesFile(const std::string& path, const QDate& today, const QTimeZone& zone,
+                       const std::function<void(engine::Database&)>& fill) {
+    const std::vector<std::string> tables{
         "CREATE TABLE fixtures (id LONG, gmtdate DATETIME, homeid LONG, awayid LONG, home BIT, away BIT, neutral BIT, "
         "info1l TEXT, info1r TEXT, info2a TEXT, info2b TEXT, info3a TEXT, info3b TEXT, imagename TEXT, "
         "description1 TEXT, description2 TEXT)",
@@ -227,8 +281,7 @@ void writeFixturesFile(const std::string& path, const Season& s, const QDate& to
         "selected BIT, startdate DATETIME, enddate DATETIME, passid SHORT, Option1 BIT, Option2 BIT)",
         "CREATE TABLE UserDates (gmtdate DATETIME, Description TEXT)",
     };
-    int id = 1;
-    for (const auto& f : s.fixtures) sql.push_back(fixtureInsert(f, id++, zone));
+    std::vector<std::string> sql;
     for (const auto& r : selectorRows(today)) {
         sql.push_back("INSERT INTO fixtureselector (orderid, description1, description2, indexlevel, selected, "
                       "startdate, enddate, passid, Option1, Option2) VALUES (" +
@@ -248,7 +301,13 @@ void writeFixturesFile(const std::string& path, const Season& s, const QDate& to
                   sqlText(std::string("Season ticket renewal opens")) + ")");
 
     auto db = engine::createDatabase(path, database::databasePassword());
-    runAll(*db, sql);
+    {
+        engine::Transaction transaction(*db);
+        for (const auto& s : tables) db->execute(s);
+        fill(*db);
+        for (const auto& s : sql) db->execute(s);
+        transaction.commit();
+    }
     for (const auto& q : fixtureQueries()) db->createQueryDef(q.name, q.sql);
     db->close();
 }

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QTimeZone>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,9 +18,14 @@
 #include <vector>
 
 #include "automation/Date.h"
+#include "Sample.h"
 #include "database/engine/Engine.h"
+#include "interchange/Fixture.h"
 
 namespace qor::dbtool::sample::detail {
+
+// Where the built-in season's clocks are, and the user's dates of any sample.
+inline constexpr const char* kSeasonZone = "Europe/London";
 
 // SampleSql.cpp: literals of the query language, and a run of statements that
 // lands whole or not at all.
@@ -32,6 +38,11 @@ void runAll(database::engine::Database& db, const std::vector<std::string>& stat
 
 // SampleFixtures.cpp: a real season moved by whole weeks so that it lies
 // around the chosen day, and the file that holds it.
+
+// Whole weeks, in days, that move the middle one of days onto today; 0 for none.
+std::int64_t daysAround(std::vector<QDate> days, const QDate& today);
+
+// The built-in season's fixtures as the sample writes them.
 struct Fixture {
     QDate localDay;            // the day in the season's zone
     std::optional<QTime> localTime;  // none: postponed, no date yet
@@ -47,11 +58,28 @@ struct Season {
 };
 
 Season buildSeason(const QDate& today);
-void writeFixturesFile(const std::string& path, const Season& s, const QDate& today, const QTimeZone& zone);
+void insertSeason(database::engine::Database& db, const Season& s, const QTimeZone& zone);
+
+// A season of the user's, read and moved, with the team it is the sample of.
+struct UserSeason {
+    std::string source;  // the file's name, as an import of it names its rows
+    std::vector<interchange::Fixture> fixtures;
+    std::string team;
+    std::vector<interchange::SourceWarning> warnings;
+};
+UserSeason readUserSeason(const SeasonFile& file, const QDate& today);
+// Stores its fixtures as an import does; the store's warnings join the season's.
+void storeUserSeason(database::engine::Database& db, UserSeason& season);
+
+// "fixtures.qor": its tables, the fixtures fill writes into the table
+// `fixtures`, the selector's rows, the user's dates (in zone) and the stored
+// queries, the rows in one transaction.
+void writeFixturesFile(const std::string& path, const QDate& today, const QTimeZone& zone,
+                       const std::function<void(database::engine::Database&)>& fill);
 
 // SampleData.cpp: the configured values and every text the library reads.
 const std::vector<std::pair<std::string, std::string>>& sampleStrings();
-void writeDataFile(const std::string& path);
+void writeDataFile(const std::string& path, const std::string& teamName);
 
 // SamplePictures.cpp: the digits, the message box, the directions window and the map.
 void savePicture(const QImage& image, const std::string& file);

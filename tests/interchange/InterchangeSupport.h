@@ -9,18 +9,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/Seasons.h"
 #include "support/TempDir.h"
 
 namespace qor::test::interchange {
-
-inline const std::string kSeasons = "/work/shared/data/openfootball/";
-
-inline std::string seasonPath(const char* name) {
-    // The data lie beside the checkout: ../shared/data from the source folder.
-    const std::string beside = std::string(QOR_SOURCE_DIR) + "/../shared/data/openfootball/" + name;
-    if (QFile::exists(QString::fromStdString(beside))) return beside;
-    return std::string(QOR_SOURCE_DIR) + "/../../shared/data/openfootball/" + name;
-}
 
 inline void writeText(const std::string& path, const std::string& text) {
     QFile f(QString::fromStdString(path));

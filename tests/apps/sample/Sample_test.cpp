@@ -453,8 +453,12 @@ TEST(SampleWriting, CommandLineTakesADayAndRejectsBadOnes) {
     };
     const std::string target = dir.file("app");
     const Case cases[] = {
-        {{"sample", target, "--today", "2026-02-30"}, 1, "not a date"},
-        {{"sample", target, "--day", "2026-02-03"}, 1, "usage"},
+        {{"sample", target, "--today", "2026-02-30"}, 2, "not a date"},
+        {{"sample", target, "--day", "2026-02-03"}, 2, "Unknown option 'day'"},
+        {{"sample", target, "--zone", "Europe/London"}, 2, "--zone goes with --season"},
+        {{"sample", target, "--season", "s.json", "--format", "xml"}, 2, "--format takes ics, json or csv"},
+        {{"sample", target, "--season", "s.json", "--zone", "Mars/Olympus"}, 2, "not a time zone"},
+        {{"sample", "--help"}, 0, ""},
         {{"sample", target, "--today", "2026-12-20"}, 0, ""},
         {{"sample", target, "--today", "2026-12-20"}, 1, "exists already"},
     };
