@@ -6,4 +6,4 @@ set(QOR_BENCH_LIBS_engine_bench qor::database qor::engine PkgConfig::SQLCIPHER Q
 set(QOR_BENCH_LIBS_registry_bench qor::platform)
 set(QOR_BENCH_LIBS_linereader_bench qor::hostcore)
 set(QOR_BENCH_LIBS_jet_bench qor::engine PkgConfig::SQLCIPHER)
-set(QOR_BENCH_LIBS_interchange_bench qor::interchange)
+set(QOR_BENCH_LIBS_interchange_bench qor::interchange qor::testworld PkgConfig::SQLCIPHER)

@@ -2,6 +2,8 @@
 // (read, match, write, commit) into a new file, and a second import of the
 // same source that finds every fixture unchanged. Counters report fixtures
 // per second; both runs must account for every fixture.
+#include <sqlcipher/sqlite3.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QDate>
@@ -13,6 +15,7 @@
 #include "database/QORDatabase.h"
 #include "interchange/FixtureStore.h"
 #include "interchange/Source.h"
+#include "support/World.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ std::string season() {
 }
 
 void BM_ImportSeason(benchmark::State& state) {
+    // The library's settings from a registry of its own, not the machine's.
+    qor::test::World world;
     const bool again = state.range(0) == 1;
     QTemporaryDir dir;
     const std::string source = dir.filePath("season.json").toStdString();
@@ -67,7 +72,7 @@ void BM_ImportSeason(benchmark::State& state) {
     state.counters["fixtures_per_second"] =
         benchmark::Counter(static_cast<double>(kFixtures) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(std::string(again ? "second import, all unchanged" : "into a new file") + "; Qt " + QT_VERSION_STR +
-                   ", SQLCipher through the engine");
+                   ", SQLCipher " + sqlite3_libversion() + " through the engine, one prepared statement per table");
 }
 BENCHMARK(BM_ImportSeason)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

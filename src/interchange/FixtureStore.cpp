@@ -5,12 +5,13 @@
 #include <QFile>
 #include <QTimeZone>
 #include <QFileInfo>
-#include <QLocale>
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "automation/Ascii.h"
 #include "automation/Date.h"
@@ -97,30 +98,72 @@ bool sameValue(const Variant& a, const Variant& b) {
     }
 }
 
+// A statement of one table run once per row, its values bound to parameters
+// named after the columns (p_gmtdate for gmtdate) and declared with their types.
+class RowStatement {
+public:
+    RowStatement(engine::Database& db, std::vector<ColumnDef> columns, const std::string& sql)
+        : columns_(std::move(columns)) {
+        std::string declared;
+        for (const auto& c : columns_) declared += std::string(declared.empty() ? "" : ", ") + "p_" + c.name + " " + c.type;
+        query_ = db.temporaryQueryDef("PARAMETERS " + declared + "; " + sql);
+    }
+    // values for the first columns, then more for the rest.
+    void run(const std::vector<Variant>& values, const std::vector<Variant>& more = {}) {
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const Variant& v = i < values.size() ? values[i] : more.at(i - values.size());
+            query_->setParameter(std::string("p_") + columns_[i].name, v);
+        }
+        query_->execute();
+    }
+
+private:
+    std::vector<ColumnDef> columns_;
+    std::shared_ptr<engine::QueryDef> query_;
+};
+
+// The written columns, then more.
+std::vector<ColumnDef> writtenThen(const std::vector<ColumnDef>& more) {
+    std::vector<ColumnDef> c(std::begin(kColumns) + 1, std::end(kColumns));
+    c.insert(c.end(), more.begin(), more.end());
+    return c;
+}
+
+std::string insertSql() {
+    std::string names, values;
+    for (const auto& c : kColumns) {
+        names += std::string(names.empty() ? "" : ", ") + c.name;
+        values += std::string(values.empty() ? "" : ", ") + "p_" + c.name;
+    }
+    return "INSERT INTO fixtures (" + names + ") VALUES (" + values + ")";
+}
+
+std::string updateSql() {
+    std::string set;
+    for (std::size_t i = 0; i < kWritten; ++i) set += std::string(i ? ", " : "") + written(i).name + " = p_" + written(i).name;
+    return "UPDATE fixtures SET " + set + " WHERE source = p_key_source AND sourceid = p_key_sourceid";
+}
+
 struct Teams {
     std::unordered_map<std::string, std::int32_t> ids;  // matching form -> id
+    std::unordered_map<std::string, std::int32_t> spelled;  // names as given, looked up before
     std::int32_t maxId = 0;
-    std::shared_ptr<engine::Recordset> rs;
+    std::optional<RowStatement> insert;
 
     std::int32_t idOf(const std::string& name) {
+        if (const auto it = spelled.find(name); it != spelled.end()) return it->second;
         const std::string key = matchingForm(name);
-        if (const auto it = ids.find(key); it != ids.end()) return it->second;
-        return add(++maxId, name);
+        const auto it = ids.find(key);
+        const std::int32_t id = it != ids.end() ? it->second : add(++maxId, name);
+        spelled.emplace(name, id);
+        return id;
     }
     std::int32_t add(std::int32_t id, const std::string& name) {
-        rs->addNew();
-        rs->setField("id", Variant(id));
-        rs->setField("name", Variant(name));
-        rs->update();
+        insert->run({Variant(id), Variant(name)});
         ids.emplace(matchingForm(name), id);
         maxId = std::max(maxId, id);
         return id;
     }
-};
-
-struct ExistingRow {
-    std::int32_t position;
-    std::vector<Variant> values;  // the written columns
 };
 
 class Store {
@@ -131,11 +174,12 @@ public:
     std::vector<ImportCounts> run(const std::vector<SourceBatch>& batches) {
         const bool hadTeams = hasTable(db_, "teams");
         ensureFixtureSchema(db_);
-        rs_ = db_.openRecordset("SELECT * FROM fixtures");
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < kWritten; ++i) names.push_back(written(i).name);
-        at_ = indexesOf(*rs_, names);
-        idAt_ = indexesOf(*rs_, {"id"})[0];
+        insert_.emplace(db_, writtenThen({{"id", "LONG"}}), insertSql());
+        update_.emplace(db_, writtenThen({{"key_source", "TEXT"}, {"key_sourceid", "TEXT"}}), updateSql());
+        remove_.emplace(db_, std::vector<ColumnDef>{{"key_source", "TEXT"}, {"key_sourceid", "TEXT"}},
+                        "DELETE FROM fixtures WHERE source = p_key_source AND sourceid = p_key_sourceid");
+        teams_.insert.emplace(db_, std::vector<ColumnDef>{{"id", "LONG"}, {"name", "TEXT"}},
+                              "INSERT INTO teams (id, name) VALUES (p_id, p_name)");
         readRows(hadTeams);
         for (const auto& b : batches) total_ += b.fixtures.size();
         std::vector<ImportCounts> counts;
@@ -146,10 +190,10 @@ public:
 
 private:
     void readRows(bool hadTeams) {
-        teams_.rs = db_.openRecordset("SELECT * FROM teams");
-        const int idField = indexesOf(*teams_.rs, {"id"})[0], nameField = indexesOf(*teams_.rs, {"name"})[0];
-        for (; !teams_.rs->eof(); teams_.rs->moveNext()) {
-            const Variant id = teams_.rs->fieldAt(idField), name = teams_.rs->fieldAt(nameField);
+        auto teams = db_.openRecordset("SELECT * FROM teams", engine::RecordsetType::Snapshot);
+        const int idField = indexesOf(*teams, {"id"})[0], nameField = indexesOf(*teams, {"name"})[0];
+        for (; !teams->eof(); teams->moveNext()) {
+            const Variant id = teams->fieldAt(idField), name = teams->fieldAt(nameField);
             if (id.isNull() || name.isNull()) continue;
             teams_.ids.emplace(matchingForm(name.toText()), id.toLong());
             teams_.maxId = std::max(teams_.maxId, id.toLong());
@@ -157,12 +201,15 @@ private:
         // Team names the rows already show, for a file that had no teams table
         // (the sample folder's): each side keeps the id its rows give it.
         std::vector<std::pair<std::int32_t, std::string>> seen;
-        std::int32_t position = 0;
-        if (rs_->recordCount() > 0) rs_->moveFirst();
-        for (; !rs_->eof(); rs_->moveNext(), ++position) {
-            const Variant id = rs_->fieldAt(idAt_);
+        auto rows = db_.openRecordset("SELECT * FROM fixtures", engine::RecordsetType::Snapshot);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < kWritten; ++i) names.push_back(written(i).name);
+        const std::vector<int> at = indexesOf(*rows, names);
+        const int idAt = indexesOf(*rows, {"id"})[0];
+        for (; !rows->eof(); rows->moveNext()) {
+            const Variant id = rows->fieldAt(idAt);
             if (!id.isNull()) maxRowId_ = std::max(maxRowId_, id.toLong());
-            auto value = [&](std::size_t c) { return rs_->fieldAt(at_[c]); };
+            auto value = [&](std::size_t c) { return rows->fieldAt(at[c]); };
             for (auto [idCol, nameCol] : {std::pair{HomeId, Info2a}, std::pair{AwayId, Info2b}}) {
                 const Variant tid = value(idCol), tname = value(nameCol);
                 if (tid.isNull() || tname.isNull()) continue;
@@ -173,10 +220,10 @@ private:
             }
             const Variant source = value(Source), sourceId = value(SourceId);
             if (source.isNull() || sourceId.isNull()) continue;
-            ExistingRow row{position, {}};
-            row.values.reserve(kWritten);
-            for (std::size_t c = 0; c < kWritten; ++c) row.values.push_back(value(c));
-            existing_[source.toText()].emplace(sourceId.toText(), std::move(row));
+            std::vector<Variant> values;
+            values.reserve(kWritten);
+            for (std::size_t c = 0; c < kWritten; ++c) values.push_back(value(c));
+            existing_[source.toText()].emplace(sourceId.toText(), std::move(values));
         }
         std::set<std::int32_t> usedIds;
         for (const auto& [key, id] : teams_.ids) usedIds.insert(id);
@@ -229,7 +276,7 @@ private:
                 v[GmtDate] = v[KickOff];
                 const QDateTime local = QDateTime::fromSecsSinceEpoch(*f.kickOffUtc + f.utcOffsetSeconds, Qt::UTC);
                 v[Info1l] = Variant(dayText(local.date()));
-                v[Info1r] = Variant(local.time().toString("HH:mm").toStdString());
+                v[Info1r] = Variant(ascii::twoDigits(local.time().hour()) + ":" + ascii::twoDigits(local.time().minute()));
             } else {
                 v[Info1l] = Variant(day);
                 v[Info1r] = Variant(kToBeConfirmedText);
@@ -254,7 +301,8 @@ private:
     ImportCounts storeBatch(const SourceBatch& batch) {
         ImportCounts counts;
         auto& rows = existing_[batch.source];
-        std::set<std::string> keys;
+        auto& matched = matched_[batch.source];
+        std::unordered_set<std::string> keys;
         for (const auto& f : batch.fixtures) {
             std::string key = f.uid.empty() ? derivedKey(f.competition, f.round, f.home, f.away) : f.uid;
             if (keys.count(key)) {
@@ -268,83 +316,63 @@ private:
                 key += "#" + std::to_string(n);
             }
             keys.insert(key);
-            const auto values = rowFor(f, batch.source, key);
+            auto values = rowFor(f, batch.source, key);
             if (const auto it = rows.find(key); it != rows.end()) {
                 bool same = true;
-                for (std::size_t c = 0; c < kWritten && same; ++c) same = sameValue(it->second.values[c], values[c]);
+                for (std::size_t c = 0; c < kWritten && same; ++c) same = sameValue(it->second[c], values[c]);
                 if (same) {
                     ++counts.unchanged;
                 } else {
-                    rs_->setAbsolutePosition(it->second.position);
-                    rs_->edit();
-                    for (std::size_t c = 0; c < kWritten; ++c) {
-                        if (!sameValue(it->second.values[c], values[c])) rs_->setField(written(c).name, values[c]);
-                    }
-                    rs_->update();
+                    update_->run(values, {Variant(batch.source), Variant(key)});
+                    it->second = std::move(values);
                     ++counts.changed;
                 }
-                seen_.insert(it->second.position);
             } else {
-                rs_->addNew();
-                rs_->setField("id", Variant(++maxRowId_));
-                for (std::size_t c = 0; c < kWritten; ++c) {
-                    if (!values[c].isNull()) rs_->setField(written(c).name, values[c]);
-                }
-                rs_->update();
+                insert_->run(values, {Variant(++maxRowId_)});
+                rows.emplace(key, std::move(values));
                 ++counts.added;
             }
+            matched.insert(key);
             if (++done_ % 512 == 0 && options_.progress) options_.progress(done_, total_);
         }
-        std::vector<std::int32_t> gone;
+        std::vector<std::string> gone;
         for (const auto& [key, row] : rows) {
-            if (!keys.count(key) && !seen_.count(row.position)) gone.push_back(row.position);
+            if (!matched.count(key)) gone.push_back(key);
         }
         if (options_.prune) {
-            // From the end, so that the positions still to come stay where they were.
-            std::sort(gone.rbegin(), gone.rend());
-            for (auto position : gone) {
-                rs_->setAbsolutePosition(position);
-                rs_->deleteCurrent();
+            for (const auto& key : gone) {
+                remove_->run({Variant(batch.source), Variant(key)});
+                rows.erase(key);
                 ++counts.removed;
             }
-            // Rows after a deleted one moved up; no later batch of this run
-            // shares this source, so nothing else refers to them.
-            if (!gone.empty()) shiftPositions(gone);
         } else {
             counts.gone = gone.size();
         }
         return counts;
     }
 
-    void shiftPositions(const std::vector<std::int32_t>& removedDescending) {
-        std::vector<std::int32_t> removed(removedDescending.rbegin(), removedDescending.rend());
-        auto shifted = [&](std::int32_t p) {
-            return p - static_cast<std::int32_t>(std::lower_bound(removed.begin(), removed.end(), p) - removed.begin());
-        };
-        for (auto& [source, rows] : existing_) {
-            for (auto& [key, row] : rows) row.position = shifted(row.position);
-        }
-        std::set<std::int32_t> seen;
-        for (auto p : seen_) seen.insert(shifted(p));
-        seen_ = std::move(seen);
-    }
-
     engine::Database& db_;
     const StoreOptions& options_;
     std::vector<SourceWarning>& warnings_;
-    std::shared_ptr<engine::Recordset> rs_;
-    std::vector<int> at_;
-    int idAt_ = -1;
+    std::optional<RowStatement> insert_, update_, remove_;
     std::int32_t maxRowId_ = 0;
     Teams teams_;
-    std::map<std::string, std::unordered_map<std::string, ExistingRow>> existing_;
-    std::set<std::int32_t> seen_;
+    // Per source, the written columns of each row by its source id, and the ids this run gave.
+    std::map<std::string, std::unordered_map<std::string, std::vector<Variant>>> existing_;
+    std::map<std::string, std::unordered_set<std::string>> matched_;
     std::size_t done_ = 0, total_ = 0;
 };
 
 }  // namespace
 
-std::string dayText(const QDate& day) { return QLocale::c().toString(day, "ddd d MMM yyyy").toStdString(); }
+std::string dayText(const QDate& day) {
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char year[8];
+    std::snprintf(year, sizeof year, "%04d", day.year());
+    return std::string(days[day.dayOfWeek() - 1]) + " " + std::to_string(day.day()) + " " + months[day.month() - 1] + " " + year;
+}
 
 void ensureFixtureSchema(engine::Database& db) {
     if (!hasTable(db, "fixtures")) {
@@ -364,6 +392,8 @@ void ensureFixtureSchema(engine::Database& db) {
     }
     if (!hasTable(db, "teams")) db.execute("CREATE TABLE teams (id LONG, name TEXT)");
     db.execute("CREATE INDEX IF NOT EXISTS fixtures_gmtdate ON fixtures (gmtdate)");
+    // A re-import changes and removes rows by their source and id.
+    db.execute("CREATE INDEX IF NOT EXISTS fixtures_source ON fixtures (source, sourceid)");
 }
 
 UserTeam teamOfFolder(const std::string& fixturesPath) {

@@ -99,6 +99,7 @@ std::string offsetText(int seconds) {
 
 std::string describeResolution(const QDate& day, const QTime& time, const std::string& zoneName,
                                const ResolvedTime& r) {
+    if (r.kind == LocalTimeKind::Unique) return {};
     const std::string local = time.toString("HH:mm").toStdString() + " on " + day.toString(Qt::ISODate).toStdString();
     const std::string utc = hhmm(r.utcSeconds) + " UTC";
     switch (r.kind) {

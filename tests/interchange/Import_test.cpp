@@ -196,6 +196,39 @@ TEST_F(ImportedFolder, PruneRemovesWhatTheSourceNoLongerHas) {
     EXPECT_EQ(utcText(rs->field("gmtdate")), "2026-01-10 12:30:00");
 }
 
+TEST_F(ImportedFolder, TextsWithTheQueryLanguagesMarksAreStoredAndMatchedAsWritten) {
+    // Quotes, brackets, date marks and a statement's end in the names, the source's name among them.
+    const std::string csv = dir.file("marks.csv");
+    const std::string source = "it's [the] \"cup\"; #1/1/2000#";
+    writeText(csv, "Date,Time,Home,Away,Round,Venue\n"
+                   "2026-01-10,15:00,\"O'Neill's XI\",[Reserves] & Co,\"R3; DROP TABLE fixtures\",#1/1/2000#\n"
+                   "2026-01-17,15:00,\"\"\"Quoted\"\"\",--Dashes,R4,'\n");
+    EXPECT_EQ(import(csv, "Europe/London", false, source)[0].added, 2u);
+    const auto again = import(csv, "Europe/London", false, source)[0];
+    EXPECT_EQ(again.unchanged, 2u);
+    EXPECT_EQ(again.added + again.changed, 0u);
+    auto rs = open(fixtures())->openRecordset("SELECT * FROM fixtures ORDER BY id");
+    ASSERT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->field("info2a").toText(), "O'Neill's XI");
+    EXPECT_EQ(rs->field("info2b").toText(), "[Reserves] & Co");
+    EXPECT_EQ(rs->field("info3b").toText(), "R3; DROP TABLE fixtures");
+    EXPECT_EQ(rs->field("venue").toText(), "#1/1/2000#");
+    EXPECT_EQ(rs->field("source").toText(), source);
+    rs->moveNext();
+    EXPECT_EQ(rs->field("info2a").toText(), "\"Quoted\"");
+    EXPECT_EQ(rs->field("venue").toText(), "'");
+
+    // Changed and pruned by that source's name.
+    writeText(csv, "Date,Time,Home,Away,Round,Venue\n"
+                   "2026-01-10,17:30,\"O'Neill's XI\",[Reserves] & Co,\"R3; DROP TABLE fixtures\",#1/1/2000#\n");
+    const auto pruned = import(csv, "Europe/London", true, source)[0];
+    EXPECT_EQ(pruned.changed, 1u);
+    EXPECT_EQ(pruned.removed, 1u);
+    rs = open(fixtures())->openRecordset("SELECT * FROM fixtures");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("info1r").toText(), "17:30");
+}
+
 TEST(ImportCommand, AMalformedSourceLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string file = dir.file("fixtures.qor");

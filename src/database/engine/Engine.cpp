@@ -110,6 +110,7 @@ public:
             // A malformed text declares nothing; opening it reports the syntax error.
         }
         values_->values.resize(values_->declared.size());
+        for (const auto& p : values_->declared) kinds_.push_back(detail::kindOfDeclaredType(p.type.c_str()));
     }
 
     const std::string& name() const override { return name_; }
@@ -119,7 +120,7 @@ public:
     void setParameter(const std::string& name, const Variant& value) override {
         const std::size_t i = indexOf(name);
         try {
-            values_->values[i] = detail::convertForKind(detail::kindOfDeclaredType(values_->declared[i].type.c_str()), value);
+            values_->values[i] = detail::convertForKind(kinds_[i], value);
         } catch (const automation::Error&) {
             throw engineError(err::ConversionError, "Data type conversion error.");
         }
@@ -138,6 +139,43 @@ public:
         return detail::Dynaset::open(conn_, dialect::translate(sql_), values_, type);
     }
 
+    void execute() override {
+        if (!conn_->isOpen()) throw objectClosed();
+        if (!action_) {
+            const auto translation = dialect::translate(sql_);
+            if (translation.hasTrailingStatement) {
+                throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+            }
+            auto st = std::make_unique<Statement>();
+            st->prepare(*conn_, translation.sql);
+            if (!st->get()) throw syntaxError("Syntax error in query: the statement is empty.");
+            if (sqlite3_column_count(st->get()) > 0 && sqlite3_stmt_readonly(st->get())) {
+                throw engineError(err::CannotExecuteSelect, "Cannot execute a select query.");
+            }
+            action_ = std::move(st);
+        }
+        std::size_t missing = 0;
+        for (const auto& v : values_->values) missing += v ? 0 : 1;
+        if (missing) throw tooFewParameters(missing);
+        sqlite3_stmt* st = action_->get();
+        sqlite3_reset(st);
+        // Parameter i is ?i in the translation, in the order of declaration.
+        const int count = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= count && static_cast<std::size_t>(i) <= values_->values.size(); ++i) {
+            action_->bind(i, *values_->values[static_cast<std::size_t>(i - 1)]);
+        }
+        try {
+            while (action_->step(*conn_)) {
+            }
+        } catch (...) {
+            sqlite3_reset(st);
+            throw;
+        }
+        // Done with: a kept statement holds no lock and no value between runs.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+
 private:
     std::size_t indexOf(const std::string& name) const {
         for (std::size_t i = 0; i < values_->declared.size(); ++i) {
@@ -150,6 +188,8 @@ private:
     std::string name_;
     std::string sql_;
     std::shared_ptr<detail::ParameterValues> values_;
+    std::vector<detail::ColumnKind> kinds_;  // of the declared types, in their order
+    std::unique_ptr<Statement> action_;      // prepared by the first execute()
 };
 
 class SqlDatabase final : public Database {
@@ -233,6 +273,11 @@ public:
         st.bind(2, Variant(sql));
         st.step(*conn_);
         return std::make_shared<StoredQuery>(conn_, name, sql);
+    }
+
+    std::shared_ptr<QueryDef> temporaryQueryDef(const std::string& sql) override {
+        ensureOpen();
+        return std::make_shared<StoredQuery>(conn_, std::string(), sql);
     }
 
     std::vector<std::string> tableNames() override {

@@ -39,6 +39,9 @@ public:
     virtual std::vector<std::string> queryDefNames() = 0;
     // Creates or replaces.
     virtual std::shared_ptr<QueryDef> createQueryDef(const std::string& name, const std::string& sql) = 0;
+    // A query kept only by the object, not in the file: a statement run many
+    // times with other parameter values (see QueryDef::execute).
+    virtual std::shared_ptr<QueryDef> temporaryQueryDef(const std::string& sql) = 0;
     virtual std::vector<std::string> tableNames() = 0;
 
     virtual const std::string& path() const = 0;
@@ -58,6 +61,10 @@ public:
     virtual automation::Variant parameter(const std::string& name) const = 0;
     // A declared parameter left without a value is 3061.
     virtual std::shared_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset) = 0;
+    // Runs an action query (INSERT, UPDATE, DELETE, ...) with the parameters'
+    // values; a select query is 3065. The statement is prepared on the first
+    // run and kept, so that a run with other values costs only the run.
+    virtual void execute() = 0;
 };
 
 // A dynaset: all rows of the result in the query's order, navigable both ways.
