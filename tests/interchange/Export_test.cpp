@@ -50,10 +50,7 @@ TEST(ExportIcs, ATeamCalendarParsesWithTheSameInstantsAndKeepsItsUids) {
     auto rs = db->openRecordset("SELECT * FROM fixtures WHERE (homeid = 1 OR awayid = 1) AND gmtdate IS NOT NULL ORDER BY gmtdate, id");
     std::vector<std::string> instants;
     for (; !rs->eof(); rs->moveNext()) {
-        const auto p = rs->field("gmtdate").toDate().parts();
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
-        instants.push_back(buf);
+        instants.push_back(utcText(rs->field("gmtdate")));
     }
     ASSERT_GT(instants.size(), 30u);
     std::vector<std::string> timed;

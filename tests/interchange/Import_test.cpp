@@ -40,13 +40,6 @@ std::shared_ptr<database::engine::Database> open(const std::string& path) {
     return database::engine::openDatabase(path, {false, false, database::connectString()});
 }
 
-std::string utcText(const Variant& v) {
-    const auto p = v.toDate().parts();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
-    return buf;
-}
-
 // A sample folder whose fixtures are only the imported ones.
 class ImportedFolder : public ::testing::Test {
 protected:

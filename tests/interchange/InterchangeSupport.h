@@ -7,22 +7,23 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 
+#include "automation/Date.h"
+#include "automation/Variant.h"
+#include "support/Files.h"
 #include "support/Seasons.h"
 #include "support/TempDir.h"
 
 namespace qor::test::interchange {
 
-inline void writeText(const std::string& path, const std::string& text) {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.data(), static_cast<qint64>(text.size()));
-}
-
-inline QByteArray fileBytes(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// A stored date as "2026-12-20 15:00:00", as the Python checks print instants.
+inline std::string utcText(const automation::Variant& v) {
+    const auto p = v.toDate().parts();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return buf;
 }
 
 struct ProcessOutcome {

@@ -23,6 +23,7 @@
 #include "database/qorapp.h"
 #include "interchange/FixtureStore.h"
 #include "interchange/Source.h"
+#include "support/Files.h"
 #include "support/Seasons.h"
 #include "support/TempDir.h"
 #include "support/World.h"
@@ -37,12 +38,6 @@ namespace ix = qor::interchange;
 const QDate kToday(2026, 12, 20);
 
 WorldOptions sampleWorld() { return {.zone = "Europe/London", .locale = "en_GB", .trap = Trap::Off}; }
-
-void writeText(const std::string& path, const std::string& text) {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.data(), static_cast<qint64>(text.size()));
-}
 
 QJsonArray matchesOf(const std::string& path) {
     QFile f(QString::fromStdString(path));
