@@ -72,7 +72,7 @@ void BM_ImportSeason(benchmark::State& state) {
     state.counters["fixtures_per_second"] =
         benchmark::Counter(static_cast<double>(kFixtures) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(std::string(again ? "second import, all unchanged" : "into a new file") + "; Qt " + QT_VERSION_STR +
-                   ", SQLCipher " + sqlite3_libversion() + " through the engine, one prepared statement per table");
+                   ", SQLCipher on SQLite " + sqlite3_libversion() + " through the engine, one prepared statement per table");
 }
 BENCHMARK(BM_ImportSeason)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
