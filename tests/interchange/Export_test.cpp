@@ -40,10 +40,10 @@ TEST(ExportIcs, ATeamCalendarParsesWithTheSameInstantsAndKeepsItsUids) {
     const auto exported = runDbTool({"export-ics", file, "FixtureList2", "p_teamid=1", "--output",
                                      QString::fromStdString(dir.file("team.ics")), "--postponed", "mark"},
                                     dir);
-    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
     const auto parsed = runPython("ics_events.py", {QString::fromStdString(dir.file("team.ics"))}, dir);
-    ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
-    const auto got = events(parsed.out);
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.errors;
+    const auto got = events(parsed.standardOutput);
 
     // What the stored rows say, read through the engine.
     auto db = database::engine::openDatabase(file.toStdString(), {false, true, database::connectString()});
@@ -89,16 +89,16 @@ TEST(ExportIcs, ATeamCalendarParsesWithTheSameInstantsAndKeepsItsUids) {
 
     // A second export gives the same UIDs, to a subscriber the same events.
     const auto again = runDbTool({"export-ics", file, "FixtureList2", "p_teamid=1"}, dir);
-    ASSERT_EQ(again.exitCode, 0) << again.err;
-    writeText(dir.file("again.ics"), again.out);
+    ASSERT_EQ(again.exitCode, 0) << again.errors;
+    writeText(dir.file("again.ics"), again.standardOutput);
     std::set<std::string> againUids;
-    for (const auto& e : events(runPython("ics_events.py", {QString::fromStdString(dir.file("again.ics"))}, dir).out))
+    for (const auto& e : events(runPython("ics_events.py", {QString::fromStdString(dir.file("again.ics"))}, dir).standardOutput))
         againUids.insert(e[0]);
     EXPECT_EQ(againUids, uids);
 
     const auto wrong = runDbTool({"export-ics", file, "FixtureList2", "p_teamid=one"}, dir);
     EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_EQ(wrong.err, "qor-db export-ics: p_teamid=one: the parameter is a whole number\n");
+    EXPECT_EQ(wrong.errors, "qor-db export-ics: p_teamid=one: the parameter is a whole number\n");
 }
 
 TEST(ExportIcs, UidsFollowTheSourceIdElseTheFixturesIdentity) {

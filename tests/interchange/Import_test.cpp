@@ -75,9 +75,9 @@ TEST_F(ImportedFolder, EveryKickOffOfBothRealSeasonsMatchesZoneinfo) {
         const auto counts = import(path, s.zone, false, s.file);
         ASSERT_EQ(counts.size(), 1u);
         const auto python = runPython("kickoffs.py", {QString::fromStdString(path), s.zone}, dir);
-        ASSERT_EQ(python.exitCode, 0) << python.err;
+        ASSERT_EQ(python.exitCode, 0) << python.errors;
         std::map<std::string, std::string> expected;  // home|away|round -> UTC
-        std::istringstream lines(python.out);
+        std::istringstream lines(python.standardOutput);
         for (std::string line; std::getline(lines, line);) {
             const auto a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
             expected[line.substr(0, a) + "|" + line.substr(a + 1, b - a - 1) + "|" + line.substr(b + 1, c - b - 1)] =
@@ -250,17 +250,17 @@ TEST(ImportCommand, AMalformedSourceLeavesTheFileAsItWas) {
                                   QString::fromStdString(dir.file(c.source)), "--zone", "Europe/London"},
                                  dir);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-        EXPECT_TRUE(o.out.empty()) << o.out;
+        EXPECT_NE(o.errors.find(c.message), std::string::npos) << o.errors;
+        EXPECT_EQ(std::count(o.errors.begin(), o.errors.end(), '\n'), 1) << o.errors;
+        EXPECT_TRUE(o.standardOutput.empty()) << o.standardOutput;
         EXPECT_EQ(fileBytes(file), before);
     }
     const auto wrong = runDbTool({"import", QString::fromStdString(file), "x.ics", "--format", "xml"}, dir);
     EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_EQ(wrong.err, "qor-db import: --format takes ics, json or csv, not 'xml'\n");
+    EXPECT_EQ(wrong.errors, "qor-db import: --format takes ics, json or csv, not 'xml'\n");
     const auto help = runDbTool({"import", "--help"}, dir);
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("usage: qor-db import FILE.qor SOURCE...", 0), 0u) << help.out;
+    EXPECT_EQ(help.standardOutput.rfind("usage: qor-db import FILE.qor SOURCE...", 0), 0u) << help.standardOutput;
 }
 
 TEST_F(ImportedFolder, AChangedKickOffReachesTheRunningListThroughUpdated) {

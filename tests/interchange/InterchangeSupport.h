@@ -12,6 +12,7 @@
 
 #include "automation/Date.h"
 #include "automation/Variant.h"
+#include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/Seasons.h"
 #include "support/TempDir.h"
@@ -26,36 +27,23 @@ inline std::string utcText(const automation::Variant& v) {
     return buf;
 }
 
-struct ProcessOutcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
 // Runs a program with its own runtime and registry folders under dir.
-inline ProcessOutcome runProgram(const QString& program, const QStringList& args, const TempDir& dir) {
-    QProcess p;
+inline ChildOutcome runProgram(const QString& program, const QStringList& args, const TempDir& dir) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QOR_RUNTIME_DIR", QString::fromStdString(dir.file("run")));
     env.insert("QOR_REGISTRY_HKCU", QString::fromStdString(dir.file("hkcu.reg")));
     env.insert("QOR_REGISTRY_HKLM", QString::fromStdString(dir.file("hklm.reg")));
     env.insert("TZ", "UTC");
     env.insert("LC_ALL", "C.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    ProcessOutcome o;
-    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.out = p.readAllStandardOutput().toStdString();
-    o.err = p.readAllStandardError().toStdString();
-    return o;
+    return runChild(program, args, env, 120000);
 }
 
-inline ProcessOutcome runDbTool(const QStringList& args, const TempDir& dir) {
+inline ChildOutcome runDbTool(const QStringList& args, const TempDir& dir) {
     return runProgram(QStringLiteral(QOR_DBTOOL_PATH), args, dir);
 }
 
 // Debian's own Python, where python3-icalendar is installed, whatever else is on PATH.
-inline ProcessOutcome runPython(const char* script, const QStringList& args, const TempDir& dir) {
+inline ChildOutcome runPython(const char* script, const QStringList& args, const TempDir& dir) {
     QStringList all{QString::fromStdString(std::string(QOR_INTERCHANGE_TESTS) + "/" + script)};
     all << args;
     return runProgram(QStringLiteral("/usr/bin/python3"), all, dir);

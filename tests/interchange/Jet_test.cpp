@@ -20,9 +20,9 @@ TEST(JetMigration, MonitorTablesValuesDatesAndYesNoArrive) {
     ASSERT_TRUE(QFile::exists(QString::fromStdString(kMonitor))) << "scripts/install-deps installs it";
     TempDir dir;
     const auto o = runDbTool({"import-mdb", QString::fromStdString(kMonitor), QString::fromStdString(dir.file("m.qor"))}, dir);
-    ASSERT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.out, "table Monitor_Authenticate: 1 records\n1 tables, 0 queries carried, 0 queries not carried\n");
-    EXPECT_TRUE(o.err.empty()) << o.err;
+    ASSERT_EQ(o.exitCode, 0) << o.errors;
+    EXPECT_EQ(o.standardOutput, "table Monitor_Authenticate: 1 records\n1 tables, 0 queries carried, 0 queries not carried\n");
+    EXPECT_TRUE(o.errors.empty()) << o.errors;
     auto db = database::engine::openDatabase(dir.file("m.qor"), {false, true, database::connectString()});
     auto rs = db->openRecordset("SELECT * FROM Monitor_Authenticate");
     ASSERT_EQ(rs->recordCount(), 1);
@@ -51,9 +51,9 @@ TEST(JetMigration, AFileCutShortIsRefusedAndTheTargetStaysAsItWas) {
         writeText(cut, whole.left(size).toStdString());
         const auto o = runDbTool({"import-mdb", QString::fromStdString(cut), QString::fromStdString(target)}, dir);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_EQ(o.err.rfind("qor-db: " + cut + ": ", 0), 0u) << o.err;
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-        EXPECT_TRUE(o.out.empty()) << o.out.substr(0, 200);
+        EXPECT_EQ(o.errors.rfind("qor-db: " + cut + ": ", 0), 0u) << o.errors;
+        EXPECT_EQ(std::count(o.errors.begin(), o.errors.end(), '\n'), 1) << o.errors;
+        EXPECT_TRUE(o.standardOutput.empty()) << o.standardOutput.substr(0, 200);
         EXPECT_EQ(fileBytes(target), before);
         try {
             ix::readJetBytes(whole.left(size).toStdString(), "cut.mdb");
