@@ -1,17 +1,18 @@
 #pragma once
-// The real seasons the tests read: the public-domain ones beside the checkout
-// (../shared/data), and the copy the sample folder is built from.
-#include <QFile>
+// The real public-domain seasons the tests read, kept in the tree
+// (tests/data/openfootball and the copy the sample folder is built from), so
+// that every machine reads the same bytes.
 #include <string>
 
 namespace qor::test {
 
-inline std::string seasonPath(const char* name) {
-    const std::string beside = std::string(QOR_SOURCE_DIR) + "/../shared/data/openfootball/" + name;
-    if (QFile::exists(QString::fromStdString(beside))) return beside;
-    return std::string(QOR_SOURCE_DIR) + "/../../shared/data/openfootball/" + name;
-}
-
 inline std::string builtInSeasonPath() { return std::string(QOR_SOURCE_DIR) + "/apps/qorfixtures-demo/data/en.1-2025-26.json"; }
+
+// A real season by its published file name.
+inline std::string seasonPath(const char* name) {
+    const std::string builtIn = builtInSeasonPath();
+    if (builtIn.ends_with(std::string("/") + name)) return builtIn;
+    return std::string(QOR_SOURCE_DIR) + "/tests/data/openfootball/" + name;
+}
 
 }  // namespace qor::test
