@@ -7,10 +7,23 @@ function(qor_warnings target)
   endif()
 endfunction()
 
+# Platform backends live in folders named for their platform, beside each
+# other: win32/ for the Windows target; qt/ and posix/ for the Linux build,
+# whose fakes (fake/) lean on Qt too.
+function(qor_platform_filter var)
+  if(QOR_WINDOWS)
+    list(FILTER ${var} EXCLUDE REGEX "/(qt|posix|fake)/")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "/win32/")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 # qor_library(name SOURCES ... LIBS ...): one library per layer, alias qor::<name>.
 function(qor_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   list(FILTER ARG_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+  qor_platform_filter(ARG_SOURCES)
   set(cpp ${ARG_SOURCES})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(NOT cpp)

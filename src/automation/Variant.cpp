@@ -1,8 +1,6 @@
 #include "automation/Variant.h"
 
 #include <charconv>
-#include <clocale>
-#include <locale.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "automation/Ascii.h"
 #include "automation/Error.h"
+#include "automation/InvariantNumber_p.h"
 
 namespace qor::automation {
 namespace {
@@ -18,11 +17,6 @@ namespace {
 [[noreturn]] void fail(std::int32_t number) { throw Error::standard(number); }
 
 std::string trim(const std::string& s) { return std::string(ascii::trim(s)); }
-
-locale_t cLocale() {
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
 
 Date dateInRange(double serial) {
     if (!Date::inRange(serial)) fail(errc::Overflow);
@@ -88,10 +82,8 @@ bool parseNumber(const std::string& text, double& out) {
     for (char ch : t)
         if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
             return false;
-    // The invariant form whatever the process locale: a widget application
-    // takes LC_NUMERIC from the environment, where the decimal mark may be ','.
     char* end = nullptr;
-    out = ::strtod_l(t.c_str(), &end, cLocale());
+    out = detail::strtodInvariant(t.c_str(), &end);
     return end == t.c_str() + t.size();
 }
 

@@ -16,6 +16,11 @@ std::string collapseSeparators(std::string path) {
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string appFile(const std::string& appPath, const std::string& relative) {
     std::string rel = relative;
     std::replace(rel.begin(), rel.end(), '\\', '/');

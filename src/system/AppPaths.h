@@ -11,5 +11,7 @@ namespace qor::system {
 // Parts that match nothing, and all after them, are kept as written, so a
 // file about to be created lands in the existing folder.
 std::string appFile(const std::string& appPath, const std::string& relative);
+// The folder of a path, with its trailing separator; empty when the path names none.
+std::string folderOf(const std::string& path);
 
 }  // namespace qor::system

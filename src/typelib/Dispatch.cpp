@@ -44,8 +44,13 @@ Value Dispatch::invoke(std::int32_t memberId, unsigned flags, std::vector<Value>
     }
 
     if (member->kind == MemberKind::Property) {
+        // A property's optional arguments (the field a recordset's default
+        // member names) are left out, not filled in: leaving one out asks for
+        // something else.
+        const std::size_t total = member->arguments.size();
+        const std::size_t required = member->requiredCount();
         if (flags & invoke::kPropertyPut) {
-            if (args.size() != member->arguments.size() + 1) {
+            if (args.size() < required + 1 || args.size() > total + 1) {
                 throw DispatchFault(QOR_DISP_E_BADPARAMCOUNT, "A property write takes its arguments and one value");
             }
             return call(*member, invoke::kPropertyPut, args);
@@ -53,7 +58,7 @@ Value Dispatch::invoke(std::int32_t memberId, unsigned flags, std::vector<Value>
         if (!(flags & invoke::kPropertyGet)) {
             throw DispatchFault(QOR_DISP_E_MEMBERNOTFOUND, "Property is read and written, not called");
         }
-        if (args.size() != member->arguments.size()) {
+        if (args.size() < required || args.size() > total) {
             throw DispatchFault(QOR_DISP_E_BADPARAMCOUNT, "Wrong number of arguments");
         }
         return call(*member, invoke::kPropertyGet, args);

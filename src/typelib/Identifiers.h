@@ -100,6 +100,8 @@ const ClassInfo& classNamed(std::string_view name);
 // Member ids, for the code that dispatches them.
 namespace dispid {
 inline constexpr std::int32_t kEvent = 1;
+// The default member: what a host reaches by calling the object itself (rs("name")).
+inline constexpr std::int32_t kValue = 0;
 namespace QORDatabase {
 inline constexpr std::int32_t closeRSnoErr = 0x60030000;
 inline constexpr std::int32_t closeDB = 0x60030001;
@@ -153,7 +155,19 @@ inline constexpr std::int32_t AddNew = 0x60040014;
 inline constexpr std::int32_t Update = 0x60040015;
 inline constexpr std::int32_t CancelUpdate = 0x60040016;
 inline constexpr std::int32_t Delete = 0x60040017;
+// The default member, as DAO's recordsets have it: the field collection, or
+// with an argument the field it names.
+inline constexpr std::int32_t Fields = kValue;
 }  // namespace Recordset
+namespace Fields {
+inline constexpr std::int32_t Item = kValue;
+inline constexpr std::int32_t Count = 0x60060000;
+}  // namespace Fields
+namespace Field {
+inline constexpr std::int32_t Value = kValue;
+inline constexpr std::int32_t Name = 0x60070000;
+inline constexpr std::int32_t Type = 0x60070001;
+}  // namespace Field
 namespace Database {
 inline constexpr std::int32_t OpenRecordset = 0x60050000;
 inline constexpr std::int32_t Execute = 0x60050001;

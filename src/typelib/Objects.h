@@ -12,6 +12,7 @@
 #include "controls/fixturelist/FixtureList.h"
 #include "controls/selector/SelectorControl.h"
 #include "database/QORDatabase.h"
+#include "typelib/DatabaseObjects.h"
 #include "typelib/Dispatch.h"
 
 namespace qor::typelib {
@@ -19,16 +20,11 @@ namespace qor::typelib {
 // A new object of the published class clsid; null when there is none.
 ObjectPtr createObject(const Guid& clsid);
 
-// The logic behind an object made by createObject, or null for another kind.
-database::QORDatabase* databaseOf(Dispatch& object);
+// The logic behind an object made by createObject, or null for another kind
+// (databaseOf in DatabaseObjects.h).
 controls::FixtureList* fixtureListOf(Dispatch& object);
 controls::Countdown* countdownOf(Dispatch& object);
 controls::SelectorControl* selectorOf(Dispatch& object);
 companion::Scrollbox* selectorListOf(Dispatch& object);
-
-// The engine objects that QORDatabase hands out (getDB, OpenRsFullUpdate),
-// held so that they can come back as arguments (closeRSnoErr, getAllIDs).
-database::DatabasePtr databaseIn(const Value& value);
-database::RecordsetPtr recordsetIn(const Value& value);
 
 }  // namespace qor::typelib

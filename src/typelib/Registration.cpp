@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "automation/CodePage.h"
+#include "system/AppPaths.h"
 #include "typelib/Identifiers.h"
 #include "typelib/qorcom.h"
 
@@ -15,11 +16,6 @@ std::string clsidKey(const ClassInfo& c) { return "Software\\Classes\\CLSID\\" +
 std::string progIdKey(const ClassInfo& c) { return "Software\\Classes\\" + c.progId(); }
 std::string typeLibKey() {
     return "Software\\Classes\\TypeLib\\" + library().libid.text() + "\\" + library().versionText();
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool isTypeLibRecord(const std::string& keyPath) { return keyPath.rfind(typeLibKey(), 0) == 0; }
@@ -35,10 +31,11 @@ std::string localeKey() {
 
 }  // namespace
 
-std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath) {
+std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath, ServedClasses served) {
     const LibraryInfo& lib = library();
     std::vector<RegistryRecord> out;
     for (const ClassInfo& c : classes()) {
+        if (served && !served(c)) continue;
         const std::string key = clsidKey(c);
         out.push_back({key, "", c.name});
         out.push_back({key + "\\InprocServer32", "", libraryPath});
@@ -57,14 +54,15 @@ std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath) 
     }
     out.push_back({typeLibKey(), "", lib.helpString});
     out.push_back({typeLibKey() + "\\FLAGS", "", "0"});
-    out.push_back({typeLibKey() + "\\HELPDIR", "", folderOf(libraryPath)});
+    out.push_back({typeLibKey() + "\\HELPDIR", "", system::folderOf(libraryPath)});
     out.push_back({typeLibKey() + "\\" + localeKey() + "\\win32", "", libraryPath});
     return out;
 }
 
-std::vector<std::string> registrationKeys() {
+std::vector<std::string> registrationKeys(ServedClasses served) {
     std::vector<std::string> out;
     for (const ClassInfo& c : classes()) {
+        if (served && !served(c)) continue;
         out.push_back(clsidKey(c));
         out.push_back(progIdKey(c));
     }
@@ -72,13 +70,13 @@ std::vector<std::string> registrationKeys() {
     return out;
 }
 
-std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath) {
+std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath, ServedClasses served) {
     // The store holds texts in the ANSI code page; a path it cannot hold would
     // come back with '?' in it and send hosts to a file that is not there.
     if (libraryPath.empty() || automation::ansiToUtf8(automation::utf8ToAnsi(libraryPath)) != libraryPath) {
         return QOR_SELFREG_E_CLASS;
     }
-    for (const RegistryRecord& r : registrationRecords(libraryPath)) {
+    for (const RegistryRecord& r : registrationRecords(libraryPath, served)) {
         // The store speaks the ANSI code page, as the system's registry does.
         std::string data = automation::utf8ToAnsi(r.data);
         std::vector<std::uint8_t> bytes(data.begin(), data.end());
@@ -87,16 +85,16 @@ std::int32_t registerServer(platform::Registry& registry, const std::string& lib
                                                   automation::utf8ToAnsi(r.valueName), reg::REG_SZ, bytes);
         if (rc != reg::ERROR_SUCCESS) {
             // Half a registration would send hosts to a class they cannot create.
-            unregisterServer(registry);
+            unregisterServer(registry, served);
             return isTypeLibRecord(r.keyPath) ? QOR_SELFREG_E_TYPELIB : QOR_SELFREG_E_CLASS;
         }
     }
     return QOR_S_OK;
 }
 
-std::int32_t unregisterServer(platform::Registry& registry) {
+std::int32_t unregisterServer(platform::Registry& registry, ServedClasses served) {
     std::int32_t result = QOR_S_OK;
-    for (const std::string& key : registrationKeys()) {
+    for (const std::string& key : registrationKeys(served)) {
         const std::int32_t rc = registry.deleteKey(reg::HKEY_LOCAL_MACHINE, automation::utf8ToAnsi(key));
         if (rc != reg::ERROR_SUCCESS && rc != reg::ERROR_FILE_NOT_FOUND && result == QOR_S_OK) {
             result = isTypeLibRecord(key) ? QOR_SELFREG_E_TYPELIB : QOR_SELFREG_E_CLASS;

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "typelib/Identifiers.h"
 
 namespace qor::typelib {
+
+// The classes a build of the library serves; null: all of them.
+using ServedClasses = bool (*)(const ClassInfo&);
 
 struct RegistryRecord {
     std::string keyPath;    // under HKEY_LOCAL_MACHINE, UTF-8
@@ -21,16 +25,16 @@ struct RegistryRecord {
 };
 
 // Every value that registering the library at libraryPath writes.
-std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath);
+std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath, ServedClasses served = nullptr);
 // The keys unregistering removes, deepest first; parents shared with other
 // libraries (CLSID, TypeLib\{libid}) stay.
-std::vector<std::string> registrationKeys();
+std::vector<std::string> registrationKeys(ServedClasses served = nullptr);
 
 // S_OK, or SELFREG_E_CLASS / SELFREG_E_TYPELIB when a record could not be
 // written, in which case what was written is taken out again. A path that the
 // store's code page cannot hold is SELFREG_E_CLASS, and nothing is written.
-std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath);
+std::int32_t registerServer(platform::Registry& registry, const std::string& libraryPath, ServedClasses served = nullptr);
 // S_OK (also when nothing was registered), or SELFREG_E_CLASS / SELFREG_E_TYPELIB.
-std::int32_t unregisterServer(platform::Registry& registry);
+std::int32_t unregisterServer(platform::Registry& registry, ServedClasses served = nullptr);
 
 }  // namespace qor::typelib

@@ -95,6 +95,8 @@ typedef int32_t QORHRESULT;
 /* The dispatch interfaces of the engine objects, for QueryInterface. */
 #define QOR_IID_QORRecordset {0x64D96F3B, 0x769B, 0x44A9, {0xA4, 0x95, 0x6B, 0xC4, 0x5E, 0xB6, 0x22, 0xC6}}
 #define QOR_IID_QORDatabaseObject {0xD8ACA472, 0x3F35, 0x451D, {0x87, 0x84, 0xAD, 0x59, 0x84, 0xA5, 0x45, 0x56}}
+#define QOR_IID_QORFields {0xED299647, 0xBBBB, 0x4ECB, {0xA5, 0xBF, 0x2C, 0xD9, 0xEB, 0x85, 0x57, 0x3A}}
+#define QOR_IID_QORField {0xE4CC6158, 0x44C5, 0x42C6, {0x94, 0x73, 0xF7, 0x00, 0x61, 0xA7, 0x76, 0xC9}}
 
 /* Member ids. Events are member 1 of their event interface. */
 #define QOR_DISPID_QORDatabase_closeRSnoErr 0x60030000
@@ -143,6 +145,16 @@ typedef int32_t QORHRESULT;
 #define QOR_DISPID_Recordset_Update 0x60040015
 #define QOR_DISPID_Recordset_CancelUpdate 0x60040016
 #define QOR_DISPID_Recordset_Delete 0x60040017
+/* The default member (0) of a recordset is its field collection, or with one
+ * argument (a name or a 0-based position) that field: Invoke(0, PROPERTYGET,
+ * {"name"}) answers the field object, whose default member is its value. */
+#define QOR_DISPID_VALUE 0
+#define QOR_DISPID_Recordset_Fields QOR_DISPID_VALUE
+#define QOR_DISPID_Fields_Item QOR_DISPID_VALUE
+#define QOR_DISPID_Fields_Count 0x60060000
+#define QOR_DISPID_Field_Value QOR_DISPID_VALUE
+#define QOR_DISPID_Field_Name 0x60070000
+#define QOR_DISPID_Field_Type 0x60070001
 #define QOR_DISPID_Database_OpenRecordset 0x60050000
 #define QOR_DISPID_Database_Execute 0x60050001
 #define QOR_DISPID_Database_Close 0x60050002

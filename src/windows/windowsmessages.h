@@ -22,8 +22,10 @@ inline constexpr std::uint32_t WM_COPYDATA = 0x4A;
 // The receiving buffer: a text of at most 254 bytes and its zero byte always fits.
 inline constexpr std::size_t kBufferSize = 255;
 
+// Laid out as the system lays it out: dwData is as wide as an address (8 bytes
+// on 64-bit Windows, where cbData follows at offset 8 and lpData at 16).
 struct COPYDATASTRUCT {
-    std::uint32_t dwData = 0;
+    std::uintptr_t dwData = 0;
     std::uint32_t cbData = 0;
     const void* lpData = nullptr;
 };

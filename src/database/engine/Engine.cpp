@@ -1,15 +1,11 @@
 #include "database/engine/Engine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
 #include "database/engine/Dialect.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/FileAccess_p.h"
 #include "database/engine/Recordset_p.h"
 #include "database/engine/Sqlite_p.h"
 
@@ -38,10 +34,13 @@ automation::Error noPermission(const std::string& path) {
 }
 automation::Error notValidPassword() { return engineError(err::NotValidPassword, "Not a valid password."); }
 
-automation::Error fromErrno(int error, const std::string& path) {
-    if (error == EACCES || error == EPERM) return noPermission(path);
-    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return fileNotFound(path);
-    return engineError(err::EngineFailure, "Cannot open the file '" + path + "': " + std::strerror(error) + ".");
+automation::Error fileError(const detail::FileResult& result, const std::string& path) {
+    switch (result.problem) {
+    case detail::FileProblem::NoPermission: return noPermission(path);
+    case detail::FileProblem::NotFound: return fileNotFound(path);
+    case detail::FileProblem::Exists: return engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
+    default: return engineError(err::EngineFailure, "Cannot open the file '" + path + "': " + result.reason + ".");
+    }
 }
 
 // "MS ACCESS;pwd=<password>": segments separated by ';', the password after "pwd=".
@@ -318,24 +317,16 @@ int openDatabaseCount() { return detail::openFiles.load(); }
 
 std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options) {
     ++openedCount;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw fromErrno(errno, path);
+    bool regular = false;
+    std::uint64_t size = 0;
+    if (auto r = detail::fileInfo(path, regular, size); !r) throw fileError(r, path);
     // Every file of ours is a whole number of pages; anything else is not one
     // (or was cut short).
-    if (!S_ISREG(info.st_mode) || info.st_size % static_cast<off_t>(kPageSize) != 0) throw unrecognized(path);
+    if (!regular || size % kPageSize != 0) throw unrecognized(path);
 
     unsigned char page[kPageSize];
     std::size_t got = 0;
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw fromErrno(errno, path);
-        while (got < sizeof page) {
-            const ssize_t n = ::read(fd, page + got, sizeof page - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-    }
+    if (auto r = detail::readStart(path, page, sizeof page, got); !r) throw fileError(r, path);
     // Shorter than one page (an empty file included), or a plain unencrypted
     // database: not a file of ours.
     if (got < kPageSize || std::memcmp(page, "SQLite format 3", 16) == 0) throw unrecognized(path);
@@ -363,7 +354,7 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
         rc = tryOpen(*conn, flags, password);
         if (rc != SQLITE_OK) throw notValidPassword();
     } else {
-        if ((rc & 0xff) == SQLITE_CANTOPEN && ::access(path.c_str(), R_OK) != 0) throw noPermission(path);
+        if ((rc & 0xff) == SQLITE_CANTOPEN && !detail::readable(path)) throw noPermission(path);
         throw detail::sqliteError(*conn, rc);
     }
     configure(*conn, options);
@@ -372,15 +363,9 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
 
 std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password) {
     if (password.empty()) throw engineError(err::NotValidPassword, "Not a valid password: a new database needs one.");
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
-    // O_EXCL: never overwrite a file that appeared in the meantime.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
-        throw fromErrno(errno, path);
-    }
-    ::close(fd);
+    if (detail::entryExists(path)) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
+    // Exclusive: never overwrite a file that appeared in the meantime.
+    if (auto r = detail::createExclusive(path); !r) throw fileError(r, path);
     try {
         auto conn = std::make_shared<Connection>();
         conn->path = path;
@@ -396,7 +381,7 @@ std::shared_ptr<Database> createDatabase(const std::string& path, const std::str
         configure(*conn, OpenOptions{});
         return std::make_shared<SqlDatabase>(std::move(conn));
     } catch (...) {
-        ::unlink(path.c_str());
+        detail::removeFile(path);
         throw;
     }
 }

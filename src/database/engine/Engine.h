@@ -20,6 +20,9 @@ enum class RecordsetType { Table = 1, Dynaset = 2, Snapshot = 4 };
 class Recordset;
 class QueryDef;
 
+// A field's type, numbered as DAO numbers them for hosts (Field.Type).
+enum class FieldType : std::int16_t { Undeclared = 0, Boolean = 1, Integer = 3, Long = 4, Double = 7, Date = 8, Text = 10 };
+
 struct Parameter {
     std::string name;
     std::string type;  // as declared: "DATETIME", "LONG", "TEXT", ...
@@ -112,6 +115,12 @@ public:
     virtual int fieldCount() const = 0;
     // Field value by 0-based index, for results whose names repeat (joins).
     virtual automation::Variant fieldAt(int index) const { return field(fieldNames().at(static_cast<std::size_t>(index))); }
+    // The type of the field at a 0-based index as its column declares it, or
+    // Undeclared for a computed one.
+    virtual FieldType fieldType(int index) const {
+        (void)index;
+        return FieldType::Undeclared;
+    }
 
     // Changes through a recordset on a single table.
     virtual void edit() = 0;

@@ -931,6 +931,21 @@ int Dynaset::fieldCount() const {
     return static_cast<int>(columns_.size());
 }
 
+FieldType Dynaset::fieldType(int index) const {
+    checkOpen();
+    if (index < 0 || static_cast<std::size_t>(index) >= columns_.size()) throw itemNotFound();
+    switch (columns_[static_cast<std::size_t>(index)].kind) {
+    case ColumnKind::Date: return FieldType::Date;
+    case ColumnKind::Boolean: return FieldType::Boolean;
+    case ColumnKind::Integer: return FieldType::Integer;
+    case ColumnKind::Long: return FieldType::Long;
+    case ColumnKind::Double: return FieldType::Double;
+    case ColumnKind::String: return FieldType::Text;
+    case ColumnKind::Auto: break;
+    }
+    return FieldType::Undeclared;
+}
+
 void Dynaset::checkUpdatable() const {
     checkConnection();
     if (table_.empty()) throw engineError(err::ReadOnly, "Cannot update. Database or object is read-only.");

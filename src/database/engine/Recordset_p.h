@@ -131,6 +131,7 @@ public:
     std::vector<std::string> fieldNames() const override;
     int fieldCount() const override;
     automation::Variant fieldAt(int index) const override;
+    FieldType fieldType(int index) const override;
     void edit() override;
     void addNew() override;
     void setField(const std::string& name, const automation::Variant& value) override;

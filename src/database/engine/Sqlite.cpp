@@ -1,11 +1,8 @@
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "database/engine/Crypto_p.h"
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/Sqlite_p.h"
@@ -138,15 +135,7 @@ std::map<std::string, RawKey>& keyCache() {
 }
 
 std::string cacheIndex(const std::string& password, const Salt& salt) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    EVP_DigestUpdate(ctx, salt.data(), salt.size());
-    EVP_DigestUpdate(ctx, password.data(), password.size());
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(digest), length);
+    return crypto::sha256(std::string_view(reinterpret_cast<const char*>(salt.data()), salt.size()), password);
 }
 
 int kdfIterations() {
@@ -172,8 +161,9 @@ int kdfIterations() {
 
 RawKey deriveKey(const std::string& password, const Salt& salt) {
     RawKey key{};
-    PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                           kdfIterations(), static_cast<int>(key.size()), key.data());
+    if (!crypto::pbkdf2HmacSha1(password, salt.data(), salt.size(), kdfIterations(), key.data(), key.size())) {
+        throw engineError(err::EngineFailure, "The database key could not be derived.");
+    }
     return key;
 }
 
@@ -193,7 +183,7 @@ void rememberKey(const std::string& password, const Salt& salt, const RawKey& ke
 
 Salt randomSalt() {
     Salt salt{};
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+    if (!crypto::randomBytes(salt.data(), salt.size())) {
         throw engineError(err::EngineFailure, "No random source for a new database's salt.");
     }
     return salt;
@@ -215,7 +205,7 @@ std::string rawKeyText(const RawKey& key, const Salt* salt) {
 }
 
 void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    if (!secret.empty()) crypto::cleanse(secret.data(), secret.size());
     secret.clear();
 }
 
@@ -224,20 +214,14 @@ bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& 
     // last 48 bytes of each page hold the IV (first 16) and the HMAC.
     constexpr std::size_t kPage = 1024, kReserve = 48, kSalt = 16;
     if (size < kPage) return false;
-    unsigned char plain[32];
-    int length = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), page + kPage - kReserve) == 1;
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    ok = ok && EVP_DecryptUpdate(ctx, plain, &length, page + kSalt, 16) == 1 && length == 16;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) return false;
+    unsigned char plain[16];
+    if (!crypto::aes256CbcDecrypt(key.data(), page + kPage - kReserve, page + kSalt, sizeof plain, plain)) return false;
     // The database header from offset 16: page size 1024, file format versions
     // 1 or 2, 48 reserved bytes, payload fractions 64/32/32.
     const bool looksRight = plain[0] == 0x04 && plain[1] == 0x00 && (plain[2] == 1 || plain[2] == 2) &&
                             (plain[3] == 1 || plain[3] == 2) && plain[4] == kReserve && plain[5] == 64 &&
                             plain[6] == 32 && plain[7] == 32;
-    OPENSSL_cleanse(plain, sizeof plain);
+    crypto::cleanse(plain, sizeof plain);
     return looksRight;
 }
 
