@@ -50,6 +50,13 @@ function(qor_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor::testsupport GTest::gtest GTest::gmock)
   qor_warnings(${name})
+  if(QOR_WINDOWS)
+    # Each program runs whole in one Wine process: starting Wine once per case
+    # would cost more than the cases.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

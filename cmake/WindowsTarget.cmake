@@ -18,7 +18,12 @@ if(QOR_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(${QOR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gmock ALIAS gmock)
+  # GoogleTest's own build names its targets GTest::gtest and GTest::gmock.
   include(GoogleTest)
 endif()
+
+# A path of the build machine as the Windows programs under Wine see it: Wine
+# maps the root of the file system to drive Z:.
+function(qor_wine_path var path)
+  set(${var} "Z:${path}" PARENT_SCOPE)
+endfunction()

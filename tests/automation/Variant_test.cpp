@@ -49,7 +49,9 @@ TEST(Variant, ConversionErrorsCarryTheirNumbers) {
 TEST(Variant, NumbersIgnoreTheProcessLocale) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     const char* comma = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+    // The last two are the names the Windows C runtime knows.
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8",
+                             "German_Germany.1252", "de-DE"}) {
         if (std::setlocale(LC_NUMERIC, name)) {
             comma = name;
             break;

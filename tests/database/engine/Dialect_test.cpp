@@ -30,7 +30,8 @@ std::string serialText(double serial) {
 class CommaLocale {
 public:
     CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+        // The last two are the names the Windows C runtime knows.
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252", "de-DE"})
             if (std::setlocale(LC_NUMERIC, name)) return;
         ADD_FAILURE() << "the locale de_DE.UTF-8 is missing (scripts/install-deps generates it)";
     }
