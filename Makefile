@@ -6,6 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
+WINDOWS_BUILD ?= build-windows
 CTEST_ENV = QT_QPA_PLATFORM=offscreen
 # ON makes every compiler warning an error (CI turns it on).
 QOR_WERROR ?= OFF
@@ -13,7 +14,7 @@ CONFIGURE = cmake -S . -DQOR_WERROR=$(QOR_WERROR)
 # The builds run make inside make; their "Entering directory" lines are only noise.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test test-sanitize fuzz-build fuzz fuzz-ci bench package consumer-test demo clean
+.PHONY: deps configure build test test-sanitize test-windows fuzz-build fuzz fuzz-ci bench package consumer-test demo clean
 
 deps:
 	@scripts/install-deps
@@ -31,6 +32,10 @@ test-sanitize: deps
 	@$(CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The Windows build under Wine; the Linux build writes the sample folder it reads.
+test-windows: build
+	@JOBS=$(JOBS) scripts/test-windows $(BUILD) $(WINDOWS_BUILD)
 
 # The fuzz targets under fuzz/, built by clang with the sanitizers.
 fuzz-build: deps
@@ -68,4 +73,4 @@ demo: build
 	@scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

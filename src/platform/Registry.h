@@ -60,6 +60,10 @@ public:
     virtual std::int32_t deleteValue(std::uint32_t root, const std::string& path, const std::string& name) = 0;
     // Removes the key with all its subkeys and values.
     virtual std::int32_t deleteKey(std::uint32_t root, const std::string& path) = 0;
+    // Removes the key only when it holds neither subkeys nor values
+    // (ERROR_ACCESS_DENIED when it does): a parent shared with others goes
+    // once the last of them has gone.
+    virtual std::int32_t deleteKeyIfEmpty(std::uint32_t root, const std::string& path) = 0;
 };
 
 // The registry in force: a replacement put in place through platform/Services.h, else the real one.

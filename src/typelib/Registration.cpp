@@ -100,6 +100,9 @@ std::int32_t unregisterServer(platform::Registry& registry, ServedClasses served
             result = isTypeLibRecord(key) ? QOR_SELFREG_E_TYPELIB : QOR_SELFREG_E_CLASS;
         }
     }
+    // The type library's own key holds one key per version; registering made it
+    // for this version, and it goes with the last version registered.
+    registry.deleteKeyIfEmpty(reg::HKEY_LOCAL_MACHINE, "Software\\Classes\\TypeLib\\" + library().libid.text());
     return result;
 }
 

@@ -27,7 +27,7 @@ struct RegistryRecord {
 // Every value that registering the library at libraryPath writes.
 std::vector<RegistryRecord> registrationRecords(const std::string& libraryPath, ServedClasses served = nullptr);
 // The keys unregistering removes, deepest first; parents shared with other
-// libraries (CLSID, TypeLib\{libid}) stay.
+// libraries stay (CLSID, and TypeLib\{libid} while another version is in it).
 std::vector<std::string> registrationKeys(ServedClasses served = nullptr);
 
 // S_OK, or SELFREG_E_CLASS / SELFREG_E_TYPELIB when a record could not be

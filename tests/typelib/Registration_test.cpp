@@ -126,5 +126,42 @@ TEST_F(RegistrationTest, APathTheCodePageCannotHoldIsRefusedUnwritten) {
     EXPECT_EQ(registry.text(HKLM), before);
 }
 
+// Registered on a machine where nothing of the library was, unregistering
+// leaves nothing behind, the type library's own key included.
+TEST(RegistrationOnAFreshMachine, UnregisteringLeavesNoKeyBehind) {
+    platform::fake::MemoryRegistry registry;
+    // The class store's own keys, which every machine has.
+    registry.loadText(HKLM, "Windows Registry Editor Version 5.00\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID]\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib]\n");
+    const std::string empty = registry.text(HKLM);
+    ASSERT_EQ(registerServer(registry, kPath), QOR_S_OK);
+    ASSERT_NE(registry.text(HKLM), empty);
+    ASSERT_EQ(unregisterServer(registry), QOR_S_OK);
+    EXPECT_EQ(registry.text(HKLM), empty);
+}
+
+// A build that serves only some classes (the Windows one serves QORDatabase)
+// registers those and the type library, and unregistering takes out exactly that.
+TEST_F(RegistrationTest, ABuildRegistersOnlyTheClassesItServes) {
+    const std::string before = registry.text(HKLM);
+    const ServedClasses onlyCreatable = [](const ClassInfo& c) { return c.kind == ClassKind::Creatable; };
+    const std::string windowsPath = "/opt/qor/windows/QORCommonFixtures.dll";
+    ASSERT_EQ(registerServer(registry, windowsPath, onlyCreatable), QOR_S_OK);
+    const std::string typeLib = "Software\\Classes\\TypeLib\\{C6D33E67-A3F2-431F-9E52-6AEA0A61A935}\\7.0";
+    EXPECT_EQ(read(registry, "Software\\Classes\\QORCommonFixtures.QORDatabase\\CLSID"),
+              "{C8158FEB-C2DF-461A-8AFA-3BC9B4CCCF4F}");
+    EXPECT_EQ(read(registry, "Software\\Classes\\CLSID\\{C8158FEB-C2DF-461A-8AFA-3BC9B4CCCF4F}\\InprocServer32"),
+              windowsPath);
+    EXPECT_EQ(read(registry, typeLib + "\\HELPDIR"), "/opt/qor/windows/");
+    EXPECT_EQ(read(registry, typeLib + "\\409\\win32"), windowsPath);
+    for (const char* control : {"main", "clock", "selector"}) {
+        EXPECT_EQ(read(registry, std::string("Software\\Classes\\QORCommonFixtures.") + control), std::nullopt) << control;
+    }
+    EXPECT_EQ(registrationRecords(windowsPath, onlyCreatable).size() + 3 * 12, registrationRecords(windowsPath).size());
+    ASSERT_EQ(unregisterServer(registry, onlyCreatable), QOR_S_OK);
+    EXPECT_EQ(registry.text(HKLM), before);
+}
+
 }  // namespace
 }  // namespace qor::typelib

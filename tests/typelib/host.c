@@ -301,6 +301,30 @@ static void recordsetChecks(QORDispatch* db, QORDispatch* rs, QORVARIANT* sql) {
                    1, &value, &excep) == QOR_S_OK);
         CHECK(value.vt == QOR_VT_I4 && value.u.lVal == 4);
 
+        /* rs("id") through the default member answers the field object; its
+         * default member is the value, and the collection counts the columns. */
+        args[0] = id;
+        CHECK(call(again.u.pdispVal, QOR_DISPID_VALUE, QOR_DISPATCH_PROPERTYGET | QOR_DISPATCH_METHOD, args, 1,
+                   &value, &excep) == QOR_S_OK);
+        CHECK(value.vt == QOR_VT_DISPATCH && value.u.pdispVal != NULL);
+        if (value.vt == QOR_VT_DISPATCH && value.u.pdispVal) {
+            QORVARIANT fieldValue, fields, count;
+            CHECK(call(value.u.pdispVal, QOR_DISPID_Field_Value, QOR_DISPATCH_PROPERTYGET, NULL, 0, &fieldValue,
+                       &excep) == QOR_S_OK);
+            CHECK(fieldValue.vt == QOR_VT_I4 && fieldValue.u.lVal == 4);
+            CHECK(call(again.u.pdispVal, QOR_DISPID_Recordset_Fields, QOR_DISPATCH_PROPERTYGET, NULL, 0, &fields,
+                       &excep) == QOR_S_OK);
+            CHECK(fields.vt == QOR_VT_DISPATCH && fields.u.pdispVal != NULL);
+            if (fields.vt == QOR_VT_DISPATCH && fields.u.pdispVal) {
+                CHECK(call(fields.u.pdispVal, QOR_DISPID_Fields_Count, QOR_DISPATCH_PROPERTYGET, NULL, 0, &count,
+                           &excep) == QOR_S_OK);
+                CHECK(count.vt == QOR_VT_I4 && count.u.lVal == 1);
+            }
+            variantClear(&fields);
+            variantClear(&fieldValue);
+        }
+        variantClear(&value);
+
         /* The engine's error comes back with its number, source and description. */
         args[0] = nosuch;
         CHECK(call(again.u.pdispVal, QOR_DISPID_Recordset_Field, QOR_DISPATCH_PROPERTYGET, args, 1, &value, &excep) ==

@@ -88,4 +88,20 @@ std::int32_t Win32Registry::deleteKey(std::uint32_t root, const std::string& pat
     return ::RegDeleteTreeA(base, path.c_str());
 }
 
+std::int32_t Win32Registry::deleteKeyIfEmpty(std::uint32_t root, const std::string& path) {
+    const HKEY base = rootKey(root);
+    if (!base) return ERROR_INVALID_HANDLE;
+    if (path.empty()) return ERROR_INVALID_PARAMETER;
+    HKEY key = nullptr;
+    LSTATUS rc = ::RegOpenKeyExA(base, path.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    DWORD subkeys = 0, values = 0;
+    rc = ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr);
+    ::RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (subkeys != 0 || values != 0) return ERROR_ACCESS_DENIED;
+    return ::RegDeleteKeyA(base, path.c_str());
+}
+
 }  // namespace qor::platform::win32

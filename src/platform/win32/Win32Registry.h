@@ -20,6 +20,7 @@ public:
                           const std::vector<std::uint8_t>& data) override;
     std::int32_t deleteValue(std::uint32_t root, const std::string& path, const std::string& name) override;
     std::int32_t deleteKey(std::uint32_t root, const std::string& path) override;
+    std::int32_t deleteKeyIfEmpty(std::uint32_t root, const std::string& path) override;
 
 private:
     std::map<Key, void*> open_;
