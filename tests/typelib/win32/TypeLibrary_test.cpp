@@ -107,5 +107,27 @@ TEST(TypeLibrary, DescribesWhatTheServerServesUnderThePublishedIdentifiers) {
     lib->Release();
 }
 
+// The version block: the published file version, and self-registration declared.
+TEST(VersionResource, CarriesTheFileVersionAndDeclaresSelfRegistration) {
+    const std::wstring path = wide(QOR_COMSERVER_DLL);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(version, typelib::library().fileVersion);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\FileVersion", reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::wstring(text), wide(typelib::library().fileVersionText));
+    EXPECT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\OLESelfRegister", reinterpret_cast<void**>(&text), &length));
+}
+
 }  // namespace
 }  // namespace qor::test
