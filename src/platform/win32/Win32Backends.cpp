@@ -175,7 +175,7 @@ public:
 class NoPictures : public Pictures {
 public:
     PicturePtr load(const std::string&) override {
-        throw automation::Error(kErrInvalidPicture, "Invalid picture");
+        throw automation::Error::standard(automation::errc::InvalidPicture);
     }
 };
 

@@ -144,7 +144,7 @@ TEST(WindowsEngine, ReadsTheSampleFolderTheLinuxBuildWrote) {
     database::QORDatabase data;
     ASSERT_EQ(data.start(QOR_SAMPLE_DIR), "");
     EXPECT_NE(database::qorapp::GetString(data, "ax_cf_main_updated", "OPTIONAL"), "");
-    EXPECT_NE(database::qorapp::GetData(data, "registrypath", true), "");
+    EXPECT_NE(database::qorapp::GetData(data, "registrypath", database::qorapp::ShowMissing::Yes), "");
 }
 
 TEST(WindowsEngine, WritesAFileSqlcipherReads) {
