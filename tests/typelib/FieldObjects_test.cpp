@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Faults.h"
-#include "platform/Services.h"
-#include "platform/fake/MemoryRegistry.h"
-#include "platform/fake/RecordingMessageBoxes.h"
 #include "support/Errors.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/World.h"
 #include "typelib/Objects.h"
 #include "typelib/qorcom.h"
 
@@ -35,7 +33,7 @@ Value longV(std::int32_t n) { return Value(Variant(n)); }
 
 class FieldObjectsTest : public ::testing::Test {
 protected:
-    FieldObjectsTest() : services_({.registry = &registry_, .messageBoxes = &boxes_}) {
+    FieldObjectsTest() {
         test::writeDatabase(dir.file("t.qor"),
                             {"CREATE TABLE t (id LONG PRIMARY KEY, name TEXT, kickoff DATETIME, home YESNO, "
                              "rating DOUBLE, legs SHORT)",
@@ -47,10 +45,8 @@ protected:
                         .object();
     }
 
+    test::World world_{{.trap = test::Trap::Off}};
     test::TempDir dir;
-    platform::fake::MemoryRegistry registry_;
-    platform::fake::RecordingMessageBoxes boxes_;
-    platform::ScopedServices services_;
     ObjectPtr session;
     ObjectPtr recordset;
 };
