@@ -12,9 +12,8 @@
 // inherit it. The password is only ever handed to the engine as the key: it is
 // never logged, shown in a message or put on a command line, and the tools that
 // open the files (qor-db) read it from this same setting.
-#include <cstdlib>
-
 #include "database/QORDatabase.h"
+#include "system/Environment.h"
 
 namespace qor::database {
 namespace {
@@ -24,14 +23,12 @@ constexpr const char* kShippedPassword = "r482kvu";
 
 // An empty key would make the engine open the file unencrypted, which is never
 // what a blank setting means; it falls back to the shipped value instead.
-std::string orShipped(const char* value) { return value && *value ? std::string(value) : std::string(kShippedPassword); }
+std::string orShipped(const std::string& value) { return value.empty() ? std::string(kShippedPassword) : value; }
 
 // Never freed, so that a session opened from a late destructor still finds it.
 std::string& setting() {
     static std::string* const value = [] {
-        auto* read = new std::string(orShipped(std::getenv(kPasswordVariable)));
-        ::unsetenv(kPasswordVariable);
-        return read;
+        return new std::string(orShipped(system::takeEnvironmentVariable(kPasswordVariable).value_or("")));
     }();
     return *value;
 }
@@ -43,7 +40,7 @@ std::string& setting() {
 
 std::string databasePassword() { return setting(); }
 
-void setDatabasePassword(const std::string& password) { setting() = orShipped(password.c_str()); }
+void setDatabasePassword(const std::string& password) { setting() = orShipped(password); }
 
 std::string connectString() { return "MS ACCESS;pwd=" + databasePassword(); }
 

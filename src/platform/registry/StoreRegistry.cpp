@@ -124,11 +124,11 @@ std::int32_t StoreRegistry::deleteKey(std::uint32_t root, const std::string& pat
 std::int32_t StoreRegistry::deleteKeyIfEmpty(std::uint32_t root, const std::string& path) {
     auto where = locate(root, path, true);
     if (!where) return reg::ERROR_INVALID_HANDLE;
-    Hive hive;
-    if (!loadHive(where->hive, hive)) return reg::ERROR_INVALID_HANDLE;
-    const RegKey* key = hive.find(where->path);
+    const HivePtr current = loadHive(where->hive);
+    if (!current) return reg::ERROR_INVALID_HANDLE;
+    const RegKey* key = current->find(where->path);
     if (!key) return reg::ERROR_FILE_NOT_FOUND;
-    if (!key->subkeys.empty() || !key->values.empty()) return reg::ERROR_ACCESS_DENIED;
+    if (!key->subkeys().empty() || !key->values().empty()) return reg::ERROR_ACCESS_DENIED;
     return deleteKey(root, path);
 }
 
