@@ -54,7 +54,8 @@ inline constexpr std::int32_t CharactersAfterEnd = 3142;
 inline constexpr std::int32_t RecordDeleted = 3167;
 inline constexpr std::int32_t DatabaseExists = 3204;
 inline constexpr std::int32_t InvalidOperation = 3219;       // a change through openRecordset
-inline constexpr std::int32_t Locked = 3260;                 // the file is locked by another connection
+inline constexpr std::int32_t NotSupported = 3251;           // an operation a forward-only recordset does not offer
+inline constexpr std::int32_t Locked = 3260;                 // "Couldn't update; currently locked by user '<user>' on machine '<machine>'."
 inline constexpr std::int32_t ItemNotFound = 3265;
 inline constexpr std::int32_t UnrecognizedFormat = 3343;     // "Unrecognized database format '<path>'."
 inline constexpr std::int32_t ObjectClosed = 3420;
@@ -96,6 +97,7 @@ inline constexpr StandardError kStandardErrors[] = {
     {errc::engine::RecordDeleted, "Record is deleted."},
     {errc::engine::DatabaseExists, "Database already exists."},
     {errc::engine::InvalidOperation, "Invalid operation."},
+    {errc::engine::NotSupported, "Operation is not supported for this type of object."},
     {errc::engine::ItemNotFound, "Item not found in this collection."},
     {errc::engine::ObjectClosed, "Object invalid or no longer set."},
     {errc::engine::ConversionError, "Data type conversion error."},

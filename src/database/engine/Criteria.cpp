@@ -1,4 +1,5 @@
 #include "database/engine/Criteria.h"
+#include "database/engine/Criteria_p.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,16 +10,6 @@
 #include "database/engine/EngineError.h"
 
 namespace qor::database::engine::criteria {
-
-struct Criterion::Node {
-    enum class Op { Const, Field, Or, And, Not, Compare, IsNull, Like, Between, In, Arith, Negate, Concat };
-    Op op = Op::Const;
-    std::string symbol;  // comparison or arithmetic operator
-    bool negate = false;
-    int column = -1;
-    Value constant;
-    std::vector<int> children;
-};
 
 namespace {
 
@@ -480,32 +471,5 @@ Criterion Criterion::parse(std::string_view text, const std::function<int(std::s
 }
 
 bool Criterion::matches(const Row& row) const { return truth(eval(*nodes_, root_, row)) == 1; }
-
-std::optional<Criterion::NumberComparison> Criterion::numberComparison() const {
-    const Node& n = (*nodes_)[static_cast<std::size_t>(root_)];
-    if (n.op != Op::Compare || n.children.size() != 2) return std::nullopt;
-    const Node& a = (*nodes_)[static_cast<std::size_t>(n.children[0])];
-    const Node& b = (*nodes_)[static_cast<std::size_t>(n.children[1])];
-    const bool fieldFirst = a.op == Op::Field && b.op == Op::Const && b.constant.kind == Value::Kind::Number;
-    const bool numberFirst = b.op == Op::Field && a.op == Op::Const && a.constant.kind == Value::Kind::Number;
-    if (!fieldFirst && !numberFirst) return std::nullopt;
-    using C = NumberComparison::Op;
-    // With the number first, "5 < x" reads as "x > 5".
-    struct Symbol {
-        const char* text;
-        C op, mirrored;
-    };
-    static const Symbol symbols[] = {{"=", C::Eq, C::Eq}, {"<>", C::Ne, C::Ne}, {"<", C::Lt, C::Gt},
-                                     {">", C::Gt, C::Lt}, {"<=", C::Le, C::Ge}, {">=", C::Ge, C::Le}};
-    for (const auto& s : symbols) {
-        if (n.symbol != s.text) continue;
-        NumberComparison c;
-        c.column = fieldFirst ? a.column : b.column;
-        c.op = fieldFirst ? s.op : s.mirrored;
-        c.number = fieldFirst ? b.constant.number : a.constant.number;
-        return c;
-    }
-    return std::nullopt;
-}
 
 }  // namespace qor::database::engine::criteria

@@ -303,17 +303,12 @@ Translation translate(std::string_view statement) {
     const bool createTable =
         result.firstWord == "CREATE" && sigAt(1) &&
         (isWord(*sigAt(1), "TABLE") || (isOneOf(*sigAt(1), {"TEMP", "TEMPORARY"}) && sigAt(2) && isWord(*sigAt(2), "TABLE")));
-    bool rowidPossible = result.firstWord == "SELECT";
-    if (rowidPossible && sigAt(1) && isOneOf(*sigAt(1), {"DISTINCT", "DISTINCTROW", "ALL"})) rowidPossible = false;
 
     std::string& out = result.sql;
     out.reserve(statement.size() + 16);
     int depth = 0;
     enum class Column { None, ExpectName, ExpectType } column = Column::None;
     std::size_t skipUntil = 0;  // significant-token index up to which output is suppressed
-    constexpr std::size_t npos = std::string::npos;
-    std::size_t orderBySig = npos;
-    bool compound = false;
 
     std::size_t k = 0;  // index into sig of the current significant token
     for (std::size_t i = begin; i < tokens.size(); ++i) {
@@ -368,24 +363,9 @@ Translation translate(std::string_view statement) {
             }
         }
 
-        if (isPunct(t, "(")) ++depth;
-        if (isPunct(t, ")")) --depth;
-        if (depth == 0 && result.firstWord == "SELECT" && t.kind == TokenKind::Word) {
-            if (isOneOf(t, {"UNION", "EXCEPT", "INTERSECT"})) compound = true;
-            if (isWord(t, "ORDER") && next && isWord(*next, "BY") && orderBySig == npos) {
-                orderBySig = here;
-                result.orderByAt = out.size();
-            }
-        }
 
         switch (t.kind) {
         case TokenKind::Word: {
-            if (rowidPossible && isOneOf(t, {"GROUP", "UNION", "EXCEPT", "INTERSECT", "JOIN", "DISTINCT", "HAVING"})) {
-                rowidPossible = false;
-            }
-            if (rowidPossible && call && isOneOf(t, {"COUNT", "MIN", "MAX", "SUM", "AVG", "TOTAL", "GROUP_CONCAT"})) {
-                rowidPossible = false;
-            }
             if (!qualified && !call) {
                 if (const int index = parameterIndex(result.parameters, t.value)) {
                     out += '?' + std::to_string(index);
@@ -409,7 +389,6 @@ Translation translate(std::string_view statement) {
                 break;
             }
             out += t.text;
-            if (here == 0 && rowidPossible) result.rowidInsertAt = out.size();
             break;
         }
         case TokenKind::Bracketed:
@@ -446,36 +425,6 @@ Translation translate(std::string_view statement) {
             out += t.text;
         }
     }
-    if (!rowidPossible) result.rowidInsertAt = std::string::npos;
-    if (orderBySig != npos && !compound) {
-        // name [ASC|DESC] {, name [ASC|DESC]} up to the end of the statement.
-        bool ok = true;
-        std::size_t k2 = orderBySig + 2;
-        for (;;) {
-            const Token* name = sigAt(k2);
-            if (!name || !(name->kind == TokenKind::Word || name->kind == TokenKind::Bracketed) ||
-                parameterIndex(result.parameters, name->value) ||
-                (name->kind == TokenKind::Word && isOneOf(*name, {"TRUE", "FALSE", "YES", "NO", "NULL", "ASC", "DESC"}))) {
-                ok = false;
-                break;
-            }
-            Translation::OrderTerm term{name->value, false};
-            const Token* after = sigAt(++k2);
-            if (after && isOneOf(*after, {"ASC", "DESC"})) {
-                term.descending = isWord(*after, "DESC");
-                after = sigAt(++k2);
-            }
-            result.orderBy.push_back(std::move(term));
-            if (!after || isPunct(*after, ";")) break;
-            if (!isPunct(*after, ",")) {
-                ok = false;
-                break;
-            }
-            ++k2;
-        }
-        if (!ok) result.orderBy.clear();
-    }
-    if (result.orderBy.empty()) result.orderByAt = npos;
     return result;
 }
 

@@ -55,18 +55,6 @@ struct Translation {
     std::vector<Parameter> parameters;   // declared by the PARAMETERS prefix, in order
     std::string firstWord;               // upper-case leading keyword (SELECT, INSERT, ...)
     bool hasTrailingStatement = false;   // text after the first ';' that is not blank
-    // Where a leading "rowid AS ..., " may be inserted to fetch the row identity
-    // (after the SELECT keyword), or npos when the result is not one table's rows.
-    std::size_t rowidInsertAt = std::string::npos;
-    // A SELECT that ends in ORDER BY plain names, each optionally ASC or DESC:
-    // where that clause starts in sql, and its terms, so that the rows can be
-    // sorted in memory; npos when the order is anything else.
-    struct OrderTerm {
-        std::string name;
-        bool descending = false;
-    };
-    std::size_t orderByAt = std::string::npos;
-    std::vector<OrderTerm> orderBy;
 };
 
 Translation translate(std::string_view statement);

@@ -1,13 +1,21 @@
 #include "database/engine/Engine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
+#include "database/engine/Codec_p.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/EngineError.h"
-#include "database/engine/FileAccess_p.h"
-#include "database/engine/Recordset_p.h"
+#include "database/engine/Recordsets_p.h"
 #include "database/engine/Sqlite_p.h"
+#include "database/engine/Values_p.h"
 
 namespace qor::database::engine {
 
@@ -21,7 +29,9 @@ std::atomic<std::uint64_t> openedCount{0};
 
 // The table that keeps stored queries inside the file; not one of the user's tables.
 constexpr const char* kQueryTable = "qor_stored_queries";
-constexpr std::size_t kPageSize = 1024;  // SQLCipher 3's page size
+constexpr const char* kBusySetting = "QOR_DATABASE_BUSY_TIMEOUT_MS";
+// Ten minutes: a longer wait is taken for a mistake rather than a wish.
+constexpr int kLongestBusyTimeoutMs = 600000;
 
 automation::Error fileNotFound(const std::string& path) {
     return engineError(err::FileNotFound, "Could not find file '" + path + "'.");
@@ -32,70 +42,36 @@ automation::Error unrecognized(const std::string& path) {
 automation::Error noPermission(const std::string& path) {
     return engineError(err::NoPermission, "Cannot open the file '" + path + "': permission denied.");
 }
-automation::Error notValidPassword() { return engineError(err::NotValidPassword, "Not a valid password."); }
 
-automation::Error fileError(const detail::FileResult& result, const std::string& path) {
-    switch (result.problem) {
-    case detail::FileProblem::NoPermission: return noPermission(path);
-    case detail::FileProblem::NotFound: return fileNotFound(path);
-    case detail::FileProblem::Exists: return engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
-    default: return engineError(err::EngineFailure, "Cannot open the file '" + path + "': " + result.reason + ".");
-    }
+automation::Error fromErrno(int error, const std::string& path) {
+    if (error == EACCES || error == EPERM) return noPermission(path);
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return fileNotFound(path);
+    return engineError(err::EngineFailure, "Cannot open the file '" + path + "': " + std::strerror(error) + ".");
 }
 
-// "MS ACCESS;pwd=<password>": segments separated by ';', the password after "pwd=".
-std::string passwordOf(const std::string& connect) {
-    std::size_t start = 0;
-    while (start <= connect.size()) {
-        std::size_t end = connect.find(';', start);
-        if (end == std::string::npos) end = connect.size();
-        std::string_view segment(connect.data() + start, end - start);
-        while (!segment.empty() && segment.front() == ' ') segment.remove_prefix(1);
-        if (segment.size() >= 4 && dialect::equalsNoCase(segment.substr(0, 4), "pwd=")) return std::string(segment.substr(4));
-        start = end + 1;
-    }
-    return {};
-}
-
-// Opens and keys a connection and reads the schema, which is where a wrong key
-// shows. Returns the SQLite code; conn is open only on success.
-int tryOpen(Connection& conn, int flags, const std::string& key) {
-    conn.close();
-    // A connection is only ever used by the thread that runs the library's
-    // objects, so SQLite's per-call locking is not needed (it costs a lock per
-    // value read).
-    int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (conn.db) ++detail::openFiles;
-    if (rc != SQLITE_OK) {
-        conn.close();
-        return rc;
-    }
-    sqlite3_extended_result_codes(conn.db, 1);
-    if (!key.empty()) sqlite3_key(conn.db, key.data(), static_cast<int>(key.size()));
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(conn.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) conn.close();
-    return rc;
+int busyTimeoutOf(const OpenOptions& options) {
+    if (options.busyTimeoutMs >= 0) return std::min(options.busyTimeoutMs, kLongestBusyTimeoutMs);
+    return busyTimeoutSetting();
 }
 
 void configure(Connection& conn, const OpenOptions& options) {
-    sqlite3_busy_timeout(conn.db, 1000);
-    // Decrypting a page costs more than reading it: keep up to 16 MiB of
-    // decrypted pages, so that requeries of the same rows do not pay again.
-    detail::exec(conn, "PRAGMA cache_size = -16384");
+    // Decrypting a page costs more than reading it: keep up to 4 MiB of
+    // decrypted pages (a keyset of a million rows walks about 17 MiB of index,
+    // which no cache of a sensible size keeps anyway).
+    detail::exec(conn, "PRAGMA cache_size = -4096");
     if (options.exclusive) detail::exec(conn, "PRAGMA locking_mode = EXCLUSIVE");
 }
 
-bool hasQueryTable(const Connection& conn) {
-    Statement st;
-    st.prepare(conn, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+bool hasQueryTable(Connection& conn) {
+    Statement st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     st.bind(1, Variant(kQueryTable));
-    return st.step(conn);
+    return st.step();
+}
+
+std::string textOf(const Statement& st, int column) {
+    const auto* p = sqlite3_column_text(st.get(), column);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st.get(), column)))
+             : std::string();
 }
 
 class StoredQuery final : public QueryDef {
@@ -135,44 +111,31 @@ public:
         std::size_t missing = 0;
         for (const auto& v : values_->values) missing += v ? 0 : 1;
         if (missing) throw tooFewParameters(missing);
-        return detail::Dynaset::open(conn_, dialect::translate(sql_), values_, type);
+        return detail::openRecordset(conn_, dialect::translate(sql_), values_, type);
     }
 
     void execute() override {
         if (!conn_->isOpen()) throw objectClosed();
-        if (!action_) {
-            const auto translation = dialect::translate(sql_);
-            if (translation.hasTrailingStatement) {
-                throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
-            }
-            auto st = std::make_unique<Statement>();
-            st->prepare(*conn_, translation.sql);
-            if (!st->get()) throw syntaxError("Syntax error in query: the statement is empty.");
-            if (sqlite3_column_count(st->get()) > 0 && sqlite3_stmt_readonly(st->get())) {
-                throw engineError(err::CannotExecuteSelect, "Cannot execute a select query.");
-            }
-            action_ = std::move(st);
+        const auto translation = dialect::translate(sql_);
+        if (translation.hasTrailingStatement) {
+            throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+        }
+        // The connection keeps the prepared statement for the next run; a lent
+        // statement goes back reset, holding no lock and no value between runs.
+        Statement st = conn_->prepare(translation.sql);
+        if (sqlite3_column_count(st.get()) > 0 && sqlite3_stmt_readonly(st.get())) {
+            throw engineError(err::CannotExecuteSelect, "Cannot execute a select query.");
         }
         std::size_t missing = 0;
         for (const auto& v : values_->values) missing += v ? 0 : 1;
         if (missing) throw tooFewParameters(missing);
-        sqlite3_stmt* st = action_->get();
-        sqlite3_reset(st);
         // Parameter i is ?i in the translation, in the order of declaration.
-        const int count = sqlite3_bind_parameter_count(st);
+        const int count = sqlite3_bind_parameter_count(st.get());
         for (int i = 1; i <= count && static_cast<std::size_t>(i) <= values_->values.size(); ++i) {
-            action_->bind(i, *values_->values[static_cast<std::size_t>(i - 1)]);
+            st.bind(i, *values_->values[static_cast<std::size_t>(i - 1)]);
         }
-        try {
-            while (action_->step(*conn_)) {
-            }
-        } catch (...) {
-            sqlite3_reset(st);
-            throw;
+        while (st.step()) {
         }
-        // Done with: a kept statement holds no lock and no value between runs.
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
     }
 
 private:
@@ -188,7 +151,6 @@ private:
     std::string sql_;
     std::shared_ptr<detail::ParameterValues> values_;
     std::vector<detail::ColumnKind> kinds_;  // of the declared types, in their order
-    std::unique_ptr<Statement> action_;      // prepared by the first execute()
 };
 
 class SqlDatabase final : public Database {
@@ -199,7 +161,7 @@ public:
         ensureOpen();
         const auto translation = dialect::translate(sql);
         if (!translation.parameters.empty()) throw tooFewParameters(translation.parameters.size());
-        return detail::Dynaset::open(conn_, translation, nullptr, type);
+        return detail::openRecordset(conn_, translation, nullptr, type);
     }
 
     void execute(const std::string& sql) override {
@@ -209,37 +171,29 @@ public:
             throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
         }
         if (!translation.parameters.empty()) throw tooFewParameters(translation.parameters.size());
-        Statement st;
-        st.prepare(*conn_, translation.sql);
+        Statement st = conn_->prepare(translation.sql);
         if (sqlite3_column_count(st.get()) > 0 && sqlite3_stmt_readonly(st.get())) {
             throw engineError(err::CannotExecuteSelect, "Cannot execute a select query.");
         }
-        while (st.step(*conn_)) {
+        while (st.step()) {
         }
     }
 
     std::shared_ptr<QueryDef> queryDef(const std::string& name) override {
         ensureOpen();
         if (!hasQueryTable(*conn_)) throw itemNotFound();
-        Statement st;
-        st.prepare(*conn_, std::string("SELECT name, sql FROM ") + kQueryTable + " WHERE name = ?1 COLLATE NOCASE");
+        Statement st = conn_->prepare(std::string("SELECT name, sql FROM ") + kQueryTable + " WHERE name = ?1 COLLATE NOCASE");
         st.bind(1, Variant(name));
-        if (!st.step(*conn_)) throw itemNotFound();
-        auto text = [&](int c) {
-            const auto* p = sqlite3_column_text(st.get(), c);
-            return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st.get(), c)))
-                     : std::string();
-        };
-        return std::make_shared<StoredQuery>(conn_, text(0), text(1));
+        if (!st.step()) throw itemNotFound();
+        return std::make_shared<StoredQuery>(conn_, textOf(st, 0), textOf(st, 1));
     }
 
     std::vector<std::string> queryDefNames() override {
         ensureOpen();
         std::vector<std::string> names;
         if (!hasQueryTable(*conn_)) return names;
-        Statement st;
-        st.prepare(*conn_, std::string("SELECT name FROM ") + kQueryTable + " ORDER BY name COLLATE NOCASE");
-        while (st.step(*conn_)) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        Statement st = conn_->prepare(std::string("SELECT name FROM ") + kQueryTable + " ORDER BY name COLLATE NOCASE");
+        while (st.step()) names.push_back(textOf(st, 0));
         return names;
     }
 
@@ -255,22 +209,21 @@ public:
         // Refuse text that can never run; names unknown today may be parameters
         // or tables created later.
         {
-            Statement check;
-            const int rc = check.tryPrepare(*conn_, translation.sql);
+            int rc = SQLITE_OK;
+            Statement check = conn_->tryPrepare(translation.sql, rc);
             if (rc != SQLITE_OK) {
                 auto error = detail::sqliteError(*conn_, rc);
                 if (error.number() != err::TooFewParameters && error.number() != err::NoSuchTable) throw error;
-            } else if (!check.get()) {
+            } else if (!check) {
                 throw syntaxError("Syntax error in query: the statement is empty.");
             }
         }
         detail::exec(*conn_, std::string("CREATE TABLE IF NOT EXISTS ") + kQueryTable +
                                  " (name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL)");
-        Statement st;
-        st.prepare(*conn_, std::string("INSERT OR REPLACE INTO ") + kQueryTable + " (name, sql) VALUES (?1, ?2)");
+        Statement st = conn_->prepare(std::string("INSERT OR REPLACE INTO ") + kQueryTable + " (name, sql) VALUES (?1, ?2)");
         st.bind(1, Variant(name));
         st.bind(2, Variant(sql));
-        st.step(*conn_);
+        st.step();
         return std::make_shared<StoredQuery>(conn_, name, sql);
     }
 
@@ -281,13 +234,12 @@ public:
 
     std::vector<std::string> tableNames() override {
         ensureOpen();
-        Statement st;
-        st.prepare(*conn_,
-                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                   "AND name <> ?1 COLLATE NOCASE ORDER BY name COLLATE NOCASE");
+        Statement st = conn_->prepare(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "AND name <> ?1 COLLATE NOCASE ORDER BY name COLLATE NOCASE");
         st.bind(1, Variant(kQueryTable));
         std::vector<std::string> names;
-        while (st.step(*conn_)) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        while (st.step()) names.push_back(textOf(st, 0));
         return names;
     }
 
@@ -305,7 +257,9 @@ private:
     }
 
     // Shared with the recordsets and queries, which keep the file open while
-    // they live, as long as nobody closes the database explicitly.
+    // they live, as long as nobody closes the database explicitly. Recordsets
+    // hold no statement of it between calls (a forward-only one excepted, until
+    // its end), only their rows' identities and the text of their queries.
     std::shared_ptr<Connection> conn_;
     std::string path_;
 };
@@ -315,73 +269,52 @@ private:
 std::uint64_t openCount() { return openedCount.load(); }
 int openDatabaseCount() { return detail::openFiles.load(); }
 
+std::string sqliteVersion() { return sqlite3_libversion(); }
+
+bool encryptsFiles() { return detail::encrypts(); }
+
+int busyTimeoutSetting() {
+    const char* text = std::getenv(kBusySetting);
+    if (!text || !*text) return kDefaultBusyTimeoutMs;
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [rest, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || rest != end || value < 0) return kDefaultBusyTimeoutMs;
+    return std::min(value, kLongestBusyTimeoutMs);
+}
+
 std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options) {
     ++openedCount;
-    bool regular = false;
-    std::uint64_t size = 0;
-    if (auto r = detail::fileInfo(path, regular, size); !r) throw fileError(r, path);
-    // Every file of ours is a whole number of pages; anything else is not one
-    // (or was cut short).
-    if (!regular || size % kPageSize != 0) throw unrecognized(path);
-
-    unsigned char page[kPageSize];
-    std::size_t got = 0;
-    if (auto r = detail::readStart(path, page, sizeof page, got); !r) throw fileError(r, path);
-    // Shorter than one page (an empty file included), or a plain unencrypted
-    // database: not a file of ours.
-    if (got < kPageSize || std::memcmp(page, "SQLite format 3", 16) == 0) throw unrecognized(path);
-
-    const std::string password = passwordOf(options.connect);
-    detail::Salt salt;
-    std::memcpy(salt.data(), page, salt.size());
-    const auto cached = detail::cachedKey(password, salt);
-    const detail::RawKey key = cached ? *cached : detail::deriveKey(password, salt);
-
-    auto conn = std::make_shared<Connection>();
-    conn->path = path;
-    const int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    std::string keyText = detail::rawKeyText(key);
-    int rc = tryOpen(*conn, flags, keyText);
-    detail::wipe(keyText);
-    if (rc == SQLITE_OK) {
-        if (!cached) detail::rememberKey(password, salt, key);
-    } else if ((rc & 0xff) == SQLITE_NOTADB) {
-        // The right key decrypts the first page's header even when the rest of
-        // the file is damaged.
-        if (detail::pageOneDecrypts(page, got, key)) throw unrecognized(path);
-        // Let SQLCipher derive the key itself, in case the file was written with
-        // settings other than the defaults assumed above; it is slow but rare.
-        rc = tryOpen(*conn, flags, password);
-        if (rc != SQLITE_OK) throw notValidPassword();
-    } else {
-        if ((rc & 0xff) == SQLITE_CANTOPEN && !detail::readable(path)) throw noPermission(path);
-        throw detail::sqliteError(*conn, rc);
-    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw fromErrno(errno, path);
+    if (!S_ISREG(info.st_mode)) throw unrecognized(path);
+    auto conn = std::make_shared<Connection>(path);
+    detail::openFile(*conn, options, busyTimeoutOf(options));
     configure(*conn, options);
     return std::make_shared<SqlDatabase>(std::move(conn));
 }
 
 std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password) {
     if (password.empty()) throw engineError(err::NotValidPassword, "Not a valid password: a new database needs one.");
-    if (detail::entryExists(path)) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
-    // Exclusive: never overwrite a file that appeared in the meantime.
-    if (auto r = detail::createExclusive(path); !r) throw fileError(r, path);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
+    // O_EXCL: never overwrite a file that appeared in the meantime. Nothing else
+    // has this new file open, so closing the descriptor drops nobody's lock.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
+        throw fromErrno(errno, path);
+    }
+    ::close(fd);
     try {
-        auto conn = std::make_shared<Connection>();
-        conn->path = path;
-        const detail::Salt salt = detail::randomSalt();
-        const detail::RawKey key = detail::deriveKey(password, salt);
-        std::string keyText = detail::rawKeyText(key, &salt);
-        const int rc = tryOpen(*conn, SQLITE_OPEN_READWRITE, keyText);
-        detail::wipe(keyText);
-        if (rc != SQLITE_OK) throw detail::sqliteError(*conn, rc);
+        auto conn = std::make_shared<Connection>(path);
+        detail::createFile(*conn, password, busyTimeoutSetting());
         detail::exec(*conn, std::string("CREATE TABLE ") + kQueryTable +
                                 " (name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL)");
-        detail::rememberKey(password, salt, key);
         configure(*conn, OpenOptions{});
         return std::make_shared<SqlDatabase>(std::move(conn));
     } catch (...) {
-        detail::removeFile(path);
+        ::unlink(path.c_str());
         throw;
     }
 }

@@ -15,7 +15,21 @@ namespace qor::database::engine {
 // The engine's error numbers, in the library's one table (automation/ErrorTable.h).
 namespace err = automation::errc::engine;
 
-enum class RecordsetType { Table = 1, Dynaset = 2, Snapshot = 4 };
+// Dynaset (and Table, which opens as one): the rows of a query on one table are
+// held as their identities, in the query's order, and their values are read
+// from the file around the cursor as it moves, so that the count and positions
+// are exact at once, a row another process changed shows its new values when
+// it is read again and a row it deleted answers 3167 "Record is deleted.".
+// Rows added by others appear after requery. Rows that have no identity of
+// one table's (joins, GROUP BY, DISTINCT, UNION, aggregates) are read whole,
+// as a snapshot is.
+// Snapshot: every row read whole when the recordset opens; read-only.
+// ForwardOnly: the rows as the query gives them, read one by one as the
+// cursor steps forward, so that a reader that stops early reads no further;
+// read-only; while it is neither at its end nor closed it keeps the file's
+// read lock (other processes may not commit), so open it only for a read
+// that ends within one operation.
+enum class RecordsetType { Table = 1, Dynaset = 2, Snapshot = 4, ForwardOnly = 8 };
 
 class Recordset;
 class QueryDef;
@@ -70,9 +84,10 @@ public:
     virtual void execute() = 0;
 };
 
-// A dynaset: all rows of the result in the query's order, navigable both ways.
-// The cursor is 0-based; -1 means no current record (before the first, after
-// the last, or an empty set).
+// A recordset (see RecordsetType). The cursor is 0-based; -1 means no current
+// record (before the first, after the last, or an empty set). A forward-only
+// recordset answers 3251 to every move but forward, to finds and to positions,
+// and counts the rows it has read so far.
 class Recordset {
 public:
     virtual ~Recordset() = default;
@@ -102,7 +117,10 @@ public:
     virtual void movePrevious() = 0;
 
     // Runs the same query again with the current parameter values; the cursor
-    // goes to the first record.
+    // goes to the first record. The new rows replace the old ones only once they
+    // have been read whole: on failure (a writer holding the file longer than
+    // the busy wait, 3260) the old rows and the cursor stay and the error is
+    // thrown.
     virtual void requery() = 0;
     // A second close is 3420.
     virtual void close() = 0;
@@ -131,12 +149,24 @@ public:
     virtual void deleteCurrent() = 0;
 };
 
+// How long a read waits for another process's write (its commit) to end before
+// it fails with 3260; the setting QOR_DATABASE_BUSY_TIMEOUT_MS (milliseconds,
+// 0 for no wait) changes it for every open that does not say otherwise.
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+inline constexpr int kBusyTimeoutFromSetting = -1;
+
 struct OpenOptions {
     bool exclusive = false;
     bool readOnly = false;
     // "MS ACCESS;pwd=<password>"
     std::string connect;
+    // Milliseconds, or kBusyTimeoutFromSetting. The wait applies from the first
+    // read of the file, the one that opening it does included.
+    int busyTimeoutMs = kBusyTimeoutFromSetting;
 };
+// The busy wait the setting gives (kDefaultBusyTimeoutMs when it is unset or
+// not a number of milliseconds).
+int busyTimeoutSetting();
 
 // Opens an existing file; never creates one.
 std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options);
@@ -148,5 +178,11 @@ std::uint64_t openCount();
 // The database files open now (a released session's file stays open while a
 // recordset of it lives), so that tests can prove a teardown closed them all.
 int openDatabaseCount();
+
+// The storage library the engine runs on: its SQLite version ("3.15.2"), and
+// whether it keeps files encrypted (SQLCipher) or plain (the system's SQLite,
+// a build option for proving the engine against another release).
+std::string sqliteVersion();
+bool encryptsFiles();
 
 }  // namespace qor::database::engine

@@ -25,5 +25,7 @@ inline automation::Error tooFewParameters(std::size_t expected) {
     return engineError(err::TooFewParameters, "Too few parameters. Expected " + std::to_string(expected) + ".");
 }
 inline automation::Error syntaxError(const std::string& detail) { return engineError(err::SyntaxError, detail); }
+inline automation::Error recordDeleted() { return engineError(err::RecordDeleted); }
+inline automation::Error notSupported() { return engineError(err::NotSupported); }
 
 }  // namespace qor::database::engine

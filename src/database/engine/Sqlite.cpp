@@ -1,11 +1,9 @@
-#include <cstring>
-#include <map>
-#include <mutex>
+#include "database/engine/Sqlite_p.h"
 
-#include "database/engine/Crypto_p.h"
+#include <cstring>
+
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
-#include "database/engine/Sqlite_p.h"
 
 namespace qor::database::engine {
 
@@ -33,7 +31,7 @@ automation::Error sqliteError(const Connection& conn, int rc) {
         return engineError(err::UnrecognizedFormat, "Unrecognized database format '" + conn.path + "'.");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return engineError(err::Locked, "Could not update; the file '" + conn.path + "' is locked by another user.");
+        return lockedError(conn.path);
     case SQLITE_READONLY:
         return engineError(err::ReadOnly, "Cannot update. Database or object is read-only.");
     case SQLITE_PERM:
@@ -62,22 +60,16 @@ automation::Error sqliteError(const Connection& conn, int rc) {
     }
 }
 
-int Statement::tryPrepare(const Connection& conn, const std::string& sql) {
-    reset();
-    if (!conn.isOpen()) return SQLITE_MISUSE;
-    return sqlite3_prepare_v2(conn.db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+std::string quoteName(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
 }
 
-void Statement::prepare(const Connection& conn, const std::string& sql) {
-    if (!conn.isOpen()) throw objectClosed();
-    const int rc = tryPrepare(conn, sql);
-    if (rc != SQLITE_OK) {
-        auto error = sqliteError(conn, rc);
-        reset();
-        throw error;
-    }
-    if (!stmt_) throw syntaxError("Syntax error in query: the statement is empty.");
-}
+// --- Statements --------------------------------------------------------------
 
 void Statement::bind(int index, const automation::Variant& value) {
     using automation::VarType;
@@ -107,122 +99,134 @@ void Statement::bind(int index, const automation::Variant& value) {
     }
 }
 
-bool Statement::step(const Connection& conn) {
+bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // sqlite3_errmsg after a failed step holds the specific message only once reset.
     const int code = sqlite3_reset(stmt_);
-    throw sqliteError(conn, code != SQLITE_OK ? code : rc);
+    throw sqliteError(*conn_, code != SQLITE_OK ? code : rc);
 }
 
-void exec(const Connection& conn, const std::string& sql) {
-    Statement st;
-    st.prepare(conn, sql);
-    while (st.step(conn)) {
+void Statement::reset() {
+    if (stmt_) sqlite3_reset(stmt_);
+}
+
+void Statement::release() {
+    if (!stmt_) return;
+    sqlite3_stmt* stmt = stmt_;
+    stmt_ = nullptr;
+    if (cached_ && conn_ && conn_->isOpen()) {
+        conn_->giveBack(stmt);
+    } else {
+        sqlite3_finalize(stmt);
     }
 }
 
-namespace {
+// --- Connection ----------------------------------------------------------------
 
-std::mutex keyMutex;
-
-// Indexed by a digest of salt and password, so that the password itself is not
-// kept in the cache.
-std::map<std::string, RawKey>& keyCache() {
-    static std::map<std::string, RawKey> cache;
-    return cache;
+void Connection::close() {
+    for (auto& [sql, entry] : cache_) {
+        // A lent statement is finalized by its borrower when it comes back.
+        if (!entry.lent) sqlite3_finalize(entry.stmt);
+    }
+    cache_.clear();
+    // close_v2: a statement still lent keeps the handle until it is finalized.
+    if (db) {
+        sqlite3_close_v2(db);
+        --openFiles;
+    }
+    db = nullptr;
+    versionKnown_ = false;
 }
 
-std::string cacheIndex(const std::string& password, const Salt& salt) {
-    return crypto::sha256(std::string_view(reinterpret_cast<const char*>(salt.data()), salt.size()), password);
-}
-
-int kdfIterations() {
-    static const int iterations = [] {
-        int value = 64000;  // SQLCipher 3's default, should the pragma not answer
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "PRAGMA cipher_default_kdf_iter", -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW) {
-                const int v = sqlite3_column_int(st, 0);
-                if (v > 0) value = v;
-            }
-            sqlite3_finalize(st);
+Statement Connection::tryPrepare(const std::string& sql, int& rc) {
+    rc = SQLITE_MISUSE;
+    if (!db) return {};
+    ++useClock_;
+    if (auto it = cache_.find(sql); it != cache_.end() && !it->second.lent) {
+        it->second.lent = true;
+        it->second.lastUse = useClock_;
+        rc = SQLITE_OK;
+        return Statement(this, it->second.stmt, true);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return {};
+    }
+    if (cache_.count(sql)) return Statement(this, stmt, false);  // the cached one is in use: a second, uncached copy
+    if (cache_.size() >= kCacheCapacity) {
+        auto victim = cache_.end();
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            if (!it->second.lent && (victim == cache_.end() || it->second.lastUse < victim->second.lastUse)) victim = it;
         }
-        sqlite3_close(db);
-        return value;
-    }();
-    return iterations;
-}
-
-}  // namespace
-
-RawKey deriveKey(const std::string& password, const Salt& salt) {
-    RawKey key{};
-    if (!crypto::pbkdf2HmacSha1(password, salt.data(), salt.size(), kdfIterations(), key.data(), key.size())) {
-        throw engineError(err::EngineFailure, "The database key could not be derived.");
+        if (victim == cache_.end()) return Statement(this, stmt, false);
+        sqlite3_finalize(victim->second.stmt);
+        cache_.erase(victim);
     }
-    return key;
+    cache_.emplace(sql, Entry{stmt, true, useClock_});
+    return Statement(this, stmt, true);
 }
 
-std::optional<RawKey> cachedKey(const std::string& password, const Salt& salt) {
-    const std::string index = cacheIndex(password, salt);
-    std::lock_guard lock(keyMutex);
-    auto it = keyCache().find(index);
-    if (it == keyCache().end()) return std::nullopt;
-    return it->second;
+Statement Connection::prepare(const std::string& sql) {
+    if (!db) throw objectClosed();
+    int rc = SQLITE_OK;
+    Statement st = tryPrepare(sql, rc);
+    if (rc != SQLITE_OK) throw sqliteError(*this, rc);
+    if (!st) throw syntaxError("Syntax error in query: the statement is empty.");
+    return st;
 }
 
-void rememberKey(const std::string& password, const Salt& salt, const RawKey& key) {
-    const std::string index = cacheIndex(password, salt);
-    std::lock_guard lock(keyMutex);
-    keyCache()[index] = key;
-}
-
-Salt randomSalt() {
-    Salt salt{};
-    if (!crypto::randomBytes(salt.data(), salt.size())) {
-        throw engineError(err::EngineFailure, "No random source for a new database's salt.");
-    }
-    return salt;
-}
-
-std::string rawKeyText(const RawKey& key, const Salt* salt) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "x'";
-    auto append = [&](const unsigned char* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out += hex[p[i] >> 4];
-            out += hex[p[i] & 0xf];
+void Connection::giveBack(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (auto& [sql, entry] : cache_) {
+        if (entry.stmt == stmt) {
+            entry.lent = false;
+            return;
         }
-    };
-    append(key.data(), key.size());
-    if (salt) append(salt->data(), salt->size());
-    out += '\'';
-    return out;
+    }
+    sqlite3_finalize(stmt);
 }
 
-void wipe(std::string& secret) {
-    if (!secret.empty()) crypto::cleanse(secret.data(), secret.size());
-    secret.clear();
+// Every commit in the rollback-journal mode the library keeps its files in
+// rewrites page 1 (its change counter lives there; SQLCipher also writes each
+// page with a fresh IV), so the first bytes of the file after the 16 that hold
+// the salt or the format's name change with every committed change by anyone.
+// Reading them through SQLite's own file handle costs one pread and no lock;
+// asking SQLite (PRAGMA data_version) would start a read, about fifteen times
+// as much. A read that races a commit sees the old bytes or the new: either
+// way the rows fetched afterwards are at least as new as the stamp says.
+// Changes of this connection's own, committed or not, show in total_changes.
+bool Connection::readFileVersion(unsigned char* out) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        return false;
+    }
+    return file->pMethods->xRead(file, out, 48, 16) == SQLITE_OK;
 }
 
-bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& key) {
-    // SQLCipher 3 pages: 16 bytes of salt on page 1, then AES-256-CBC data; the
-    // last 48 bytes of each page hold the IV (first 16) and the HMAC.
-    constexpr std::size_t kPage = 1024, kReserve = 48, kSalt = 16;
-    if (size < kPage) return false;
-    unsigned char plain[16];
-    if (!crypto::aes256CbcDecrypt(key.data(), page + kPage - kReserve, page + kSalt, sizeof plain, plain)) return false;
-    // The database header from offset 16: page size 1024, file format versions
-    // 1 or 2, 48 reserved bytes, payload fractions 64/32/32.
-    const bool looksRight = plain[0] == 0x04 && plain[1] == 0x00 && (plain[2] == 1 || plain[2] == 2) &&
-                            (plain[3] == 1 || plain[3] == 2) && plain[4] == kReserve && plain[5] == 64 &&
-                            plain[6] == 32 && plain[7] == 32;
-    crypto::cleanse(plain, sizeof plain);
-    return looksRight;
+std::uint64_t Connection::changeStamp() {
+    if (!db) return stamp_;
+    unsigned char version[48];
+    const bool known = readFileVersion(version);
+    const int total = sqlite3_total_changes(db);
+    if (!known || !versionKnown_ || std::memcmp(version, lastVersion_, sizeof version) != 0 ||
+        total != lastTotalChanges_) {
+        ++stamp_;
+        if (known) std::memcpy(lastVersion_, version, sizeof version);
+        versionKnown_ = known;
+        lastTotalChanges_ = total;
+    }
+    return stamp_;
+}
+
+void exec(Connection& conn, const std::string& sql) {
+    Statement st = conn.prepare(sql);
+    while (st.step()) {
+    }
 }
 
 }  // namespace detail

@@ -1,80 +1,124 @@
 #pragma once
-// Private to the engine: the SQLCipher handle, statements and the mapping of
-// its result codes to the engine's errors. Never include from a public header.
-#include <sqlcipher/sqlite3.h>
-
-#include <array>
+// Private to the engine: a connection to one file with its cache of prepared
+// statements, and the one place that turns SQLite's result codes into the
+// engine's errors. Never include from a public header.
 #include <atomic>
-#include <memory>
-#include <optional>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "automation/Error.h"
 #include "automation/Variant.h"
+#include "database/engine/SqliteApi_p.h"
 
 namespace qor::database::engine::detail {
 
 // Database files open now, for openDatabaseCount().
 inline std::atomic<int> openFiles{0};
 
-struct Connection {
-    sqlite3* db = nullptr;
-    std::string path;
-    ~Connection() { close(); }
-    bool isOpen() const { return db != nullptr; }
-    void close() {
-        if (db) {
-            sqlite3_close_v2(db);
-            --openFiles;
-        }
-        db = nullptr;
-    }
-};
+class Connection;
 
-// The engine's error for a failed SQLite call on conn.
-automation::Error sqliteError(const Connection& conn, int rc);
-
+// A prepared statement lent by a connection. It is reset (which ends its read
+// and so frees the file's read lock) and given back to the connection's cache
+// when it goes out of scope, so that no statement holds a lock beyond the call
+// that used it. Text that fails to prepare is never lent.
 class Statement {
 public:
     Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { reset(); }
-
-    // Throws the mapped error on failure.
-    void prepare(const Connection& conn, const std::string& sql);
-    // Returns the SQLite code instead of throwing.
-    int tryPrepare(const Connection& conn, const std::string& sql);
-    void reset() {
-        if (stmt_) sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
+    Statement(Statement&& other) noexcept { swap(other); }
+    Statement& operator=(Statement&& other) noexcept {
+        Statement(std::move(other)).swap(*this);
+        return *this;
     }
+    ~Statement() { release(); }
+
     sqlite3_stmt* get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
 
     void bind(int index, const automation::Variant& value);
-    // Steps once; true for a row, false when done; throws on error.
-    bool step(const Connection& conn);
+    void bindInt64(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+    void bindNull(int index) { sqlite3_bind_null(stmt_, index); }
+    // Steps once; true for a row, false when done; throws the mapped error.
+    bool step();
+    // Ends the current run (and its read lock) but keeps the statement.
+    void reset();
+    // Gives the statement back to its connection (or finalizes it).
+    void release();
+    void swap(Statement& other) noexcept {
+        std::swap(conn_, other.conn_);
+        std::swap(stmt_, other.stmt_);
+        std::swap(cached_, other.cached_);
+    }
 
 private:
+    friend class Connection;
+    Statement(Connection* conn, sqlite3_stmt* stmt, bool cached) : conn_(conn), stmt_(stmt), cached_(cached) {}
+
+    Connection* conn_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    bool cached_ = false;
 };
 
-// Runs one statement without parameters or rows (schema upkeep).
-void exec(const Connection& conn, const std::string& sql);
+class Connection {
+public:
+    explicit Connection(std::string filePath) : path(std::move(filePath)) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { close(); }
 
-// SQLCipher's key derivation, done once per file salt and password in a process.
-using RawKey = std::array<unsigned char, 32>;
-using Salt = std::array<unsigned char, 16>;
-RawKey deriveKey(const std::string& password, const Salt& salt);
-std::optional<RawKey> cachedKey(const std::string& password, const Salt& salt);
-void rememberKey(const std::string& password, const Salt& salt, const RawKey& key);
-Salt randomSalt();
-// "x'<hex key>[<hex salt>]'" as SQLCipher takes a raw key.
-std::string rawKeyText(const RawKey& key, const Salt* salt = nullptr);
-// Overwrites a text that held key material before it is released.
-void wipe(std::string& secret);
-// True when the first page, decrypted with key, starts like a database page:
-// the key is right and a failure to read lies in the file's contents.
-bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& key);
+    bool isOpen() const { return db != nullptr; }
+    // Finalizes the cached statements and closes the file; statements still lent
+    // keep the handle alive until they are given back.
+    void close();
+
+    // The statement for sql, from the cache when one of the same text is free.
+    // Throws the mapped error when the text does not prepare.
+    Statement prepare(const std::string& sql);
+    // As prepare, but returns the SQLite code in rc and an empty statement on failure.
+    Statement tryPrepare(const std::string& sql, int& rc);
+
+    // A number that changes whenever the rows of the file may differ from what
+    // they were at the previous call: after a commit by any other connection or
+    // process, and after any change made through this connection. Cheap enough
+    // to ask for every row a cursor moves to (see Sqlite.cpp).
+    std::uint64_t changeStamp();
+
+    sqlite3* db = nullptr;
+    std::string path;
+
+private:
+    friend class Statement;
+    void giveBack(sqlite3_stmt* stmt);
+    bool readFileVersion(unsigned char* out);
+
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        bool lent = false;
+        std::uint64_t lastUse = 0;
+    };
+    // Keyed by SQL text. Small: the engine's own statements per recordset and the
+    // lookups of a page; the least recently used free one goes first.
+    static constexpr std::size_t kCacheCapacity = 64;
+    std::map<std::string, Entry, std::less<>> cache_;
+    std::uint64_t useClock_ = 0;
+
+    std::uint64_t stamp_ = 1;
+    int lastTotalChanges_ = -1;
+    unsigned char lastVersion_[48] = {};
+    bool versionKnown_ = false;
+};
+
+// The engine's error for a failed SQLite call on conn.
+automation::Error sqliteError(const Connection& conn, int rc);
+// 3260 with who holds the file's lock, where that can be told.
+automation::Error lockedError(const std::string& path);
+
+// Runs one statement without parameters or rows (schema upkeep).
+void exec(Connection& conn, const std::string& sql);
+
+// Double-quoted SQL identifier.
+std::string quoteName(const std::string& name);
 
 }  // namespace qor::database::engine::detail

@@ -102,58 +102,8 @@ TEST(DialectTest, ReportsStatementShape) {
     EXPECT_EQ(t.parameters[0].name, "a");
     EXPECT_EQ(t.parameters[0].type, "LONG");
     EXPECT_EQ(t.parameters[1].type, "TEXT (20)");
-    EXPECT_NE(t.rowidInsertAt, std::string::npos);
     EXPECT_TRUE(dialect::translate("SELECT 1; DROP TABLE x").hasTrailingStatement);
     EXPECT_FALSE(dialect::translate("SELECT ';'").hasTrailingStatement);
-    // Rows that are not one table's own cannot carry a row identity.
-    for (const char* sql : {"SELECT DISTINCT a FROM t", "SELECT a FROM t GROUP BY a", "SELECT count(*) FROM t",
-                            "SELECT a FROM t UNION SELECT b FROM u", "SELECT * FROM t JOIN u ON t.a=u.a",
-                            "WITH x AS (SELECT 1) SELECT * FROM x"}) {
-        EXPECT_EQ(dialect::translate(sql).rowidInsertAt, std::string::npos) << sql;
-    }
-}
-
-// A trailing ORDER BY of plain names is reported so that the rows can be
-// sorted in memory; anything else stays in the statement for SQLite.
-TEST(DialectTest, ReportsAPlainTrailingOrder) {
-    struct Case {
-        const char* sql;
-        const char* terms;  // "name" or "-name" for DESC, comma-separated; empty: not taken over
-    };
-    const Case cases[] = {
-        {"SELECT * FROM t ORDER BY gmtdate", "gmtdate"},
-        {"SELECT * FROM t WHERE a IN (SELECT b FROM u ORDER BY b) ORDER BY [Home Team] DESC, id ASC;", "-Home Team,id"},
-        {"PARAMETERS p Long; SELECT * FROM t WHERE a > p ORDER BY a desc", "-a"},
-        {"SELECT * FROM t ORDER BY p", "p"},
-        {"PARAMETERS p Long; SELECT * FROM t ORDER BY p", ""},
-        {"SELECT * FROM t ORDER BY a LIMIT 5", ""},
-        {"SELECT * FROM t ORDER BY a COLLATE NOCASE", ""},
-        {"SELECT * FROM t ORDER BY 1", ""},
-        {"SELECT * FROM t ORDER BY t.a", ""},
-        {"SELECT * FROM t ORDER BY a + 1", ""},
-        {"SELECT * FROM t ORDER BY lower(a)", ""},
-        {"SELECT a FROM t UNION SELECT b FROM u ORDER BY a", ""},
-        {"SELECT * FROM (SELECT * FROM t ORDER BY a)", ""},
-        {"SELECT * FROM t ORDER BY TRUE", ""},
-        {"UPDATE t SET a = 1", ""},
-    };
-    for (const auto& c : cases) {
-        const auto t = dialect::translate(c.sql);
-        std::string terms;
-        for (const auto& term : t.orderBy) {
-            if (!terms.empty()) terms += ',';
-            if (term.descending) terms += '-';
-            terms += term.name;
-        }
-        EXPECT_EQ(terms, c.terms) << c.sql;
-        if (*c.terms) {
-            ASSERT_NE(t.orderByAt, std::string::npos) << c.sql;
-            EXPECT_EQ(t.sql.find("ORDER BY", t.orderByAt), t.sql.find_first_not_of(' ', t.orderByAt)) << c.sql;
-            EXPECT_EQ(t.sql.rfind("ORDER BY"), t.sql.find("ORDER BY", t.orderByAt)) << c.sql;
-        } else {
-            EXPECT_EQ(t.orderByAt, std::string::npos) << c.sql;
-        }
-    }
 }
 
 TEST(DialectTest, RejectsMalformedText) {

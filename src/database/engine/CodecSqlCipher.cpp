@@ -1,0 +1,285 @@
+// Files protected with SQLCipher 3's defaults (1024-byte pages, a 16-byte salt
+// at the start, PBKDF2-HMAC-SHA1), keyed with the library's password setting.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "database/engine/Codec_p.h"
+#include "database/engine/Dialect.h"
+#include "database/engine/EngineError.h"
+
+namespace qor::database::engine::detail {
+
+namespace {
+
+constexpr std::size_t kPageSize = 1024;  // SQLCipher 3's page size
+
+using RawKey = std::array<unsigned char, 32>;
+using Salt = std::array<unsigned char, 16>;
+
+automation::Error unrecognized(const std::string& path) {
+    return engineError(err::UnrecognizedFormat, "Unrecognized database format '" + path + "'.");
+}
+automation::Error notValidPassword() { return engineError(err::NotValidPassword, "Not a valid password."); }
+
+// "MS ACCESS;pwd=<password>": segments separated by ';', the password after "pwd=".
+std::string passwordOf(const std::string& connect) {
+    std::size_t start = 0;
+    while (start <= connect.size()) {
+        std::size_t end = connect.find(';', start);
+        if (end == std::string::npos) end = connect.size();
+        std::string_view segment(connect.data() + start, end - start);
+        while (!segment.empty() && segment.front() == ' ') segment.remove_prefix(1);
+        if (segment.size() >= 4 && dialect::equalsNoCase(segment.substr(0, 4), "pwd=")) return std::string(segment.substr(4));
+        start = end + 1;
+    }
+    return {};
+}
+
+// --- Keys: derived once per file salt and password in a process ---------------
+
+std::mutex keyMutex;
+
+// Indexed by a digest of salt and password, so that the password itself is not
+// kept in the cache.
+std::map<std::string, RawKey>& keyCache() {
+    static std::map<std::string, RawKey> cache;
+    return cache;
+}
+
+std::string cacheIndex(const std::string& password, const Salt& salt) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(ctx, salt.data(), salt.size());
+    EVP_DigestUpdate(ctx, password.data(), password.size());
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    EVP_MD_CTX_free(ctx);
+    return std::string(reinterpret_cast<char*>(digest), length);
+}
+
+int kdfIterations() {
+    static const int iterations = [] {
+        int value = 64000;  // SQLCipher 3's default, should the pragma not answer
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA cipher_default_kdf_iter", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW) {
+                const int v = sqlite3_column_int(st, 0);
+                if (v > 0) value = v;
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return value;
+    }();
+    return iterations;
+}
+
+RawKey deriveKey(const std::string& password, const Salt& salt) {
+    RawKey key{};
+    PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                           kdfIterations(), static_cast<int>(key.size()), key.data());
+    return key;
+}
+
+std::optional<RawKey> cachedKey(const std::string& password, const Salt& salt) {
+    const std::string index = cacheIndex(password, salt);
+    std::lock_guard lock(keyMutex);
+    auto it = keyCache().find(index);
+    if (it == keyCache().end()) return std::nullopt;
+    return it->second;
+}
+
+void rememberKey(const std::string& password, const Salt& salt, const RawKey& key) {
+    const std::string index = cacheIndex(password, salt);
+    std::lock_guard lock(keyMutex);
+    keyCache()[index] = key;
+}
+
+Salt randomSalt() {
+    Salt salt{};
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+        throw engineError(err::EngineFailure, "No random source for a new database's salt.");
+    }
+    return salt;
+}
+
+// "x'<hex key>[<hex salt>]'" as SQLCipher takes a raw key.
+std::string rawKeyText(const RawKey& key, const Salt* salt = nullptr) {
+    static constexpr const char* hex = "0123456789ABCDEF";
+    std::string out = "x'";
+    auto append = [&](const unsigned char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out += hex[p[i] >> 4];
+            out += hex[p[i] & 0xf];
+        }
+    };
+    append(key.data(), key.size());
+    if (salt) append(salt->data(), salt->size());
+    out += '\'';
+    return out;
+}
+
+// Overwrites a text that held key material before it is released.
+void wipe(std::string& secret) {
+    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+// True when the first page, decrypted with key, starts like a database page:
+// the key is right and a failure to read lies in the file's contents.
+bool pageOneDecrypts(const unsigned char* page, const RawKey& key) {
+    // SQLCipher 3 pages: 16 bytes of salt on page 1, then AES-256-CBC data; the
+    // last 48 bytes of each page hold the IV (first 16) and the HMAC.
+    constexpr std::size_t kReserve = 48, kSalt = 16;
+    unsigned char plain[32];
+    int length = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), page + kPageSize - kReserve) == 1;
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    ok = ok && EVP_DecryptUpdate(ctx, plain, &length, page + kSalt, 16) == 1 && length == 16;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) return false;
+    // The database header from offset 16: page size 1024, file format versions
+    // 1 or 2, 48 reserved bytes, payload fractions 64/32/32.
+    const bool looksRight = plain[0] == 0x04 && plain[1] == 0x00 && (plain[2] == 1 || plain[2] == 2) &&
+                            (plain[3] == 1 || plain[3] == 2) && plain[4] == kReserve && plain[5] == 64 &&
+                            plain[6] == 32 && plain[7] == 32;
+    OPENSSL_cleanse(plain, sizeof plain);
+    return looksRight;
+}
+
+// --- Opening -----------------------------------------------------------------
+
+// Opens the connection without reading anything yet, with the busy wait set.
+int openHandle(Connection& conn, int flags, int busyTimeoutMs) {
+    conn.close();
+    // A connection is only ever used by the thread that runs the library's
+    // objects, so SQLite's per-call locking is not needed (it costs a lock per
+    // value read).
+    int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (conn.db) ++openFiles;
+    if (rc != SQLITE_OK) {
+        conn.close();
+        return rc;
+    }
+    sqlite3_extended_result_codes(conn.db, 1);
+    sqlite3_busy_timeout(conn.db, busyTimeoutMs);
+    return SQLITE_OK;
+}
+
+// Page 1 as it lies in the file, read through SQLite's own handle: opening the
+// file a second time and closing it would drop every lock this process holds
+// on it (fcntl locks belong to the process, not the descriptor).
+bool readPageOne(Connection& conn, unsigned char* page) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(conn.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        return false;
+    }
+    return file->pMethods->xRead(file, page, static_cast<int>(kPageSize), 0) == SQLITE_OK;
+}
+
+// Keys the connection and reads the schema, which is where a wrong key shows.
+int keyAndRead(Connection& conn, const std::string& key) {
+    if (!key.empty()) sqlite3_key(conn.db, key.data(), static_cast<int>(key.size()));
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+}  // namespace
+
+bool encrypts() { return true; }
+
+void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs) {
+    struct stat info {};
+    // Every file of ours is a whole number of pages; anything else is not one
+    // (or was cut short).
+    if (::stat(conn.path.c_str(), &info) != 0 || info.st_size < static_cast<off_t>(kPageSize) ||
+        info.st_size % static_cast<off_t>(kPageSize) != 0) {
+        throw unrecognized(conn.path);
+    }
+    const int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = openHandle(conn, flags, busyTimeoutMs);
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_CANTOPEN && ::access(conn.path.c_str(), R_OK) != 0) {
+            throw engineError(err::NoPermission, "Cannot open the file '" + conn.path + "': permission denied.");
+        }
+        throw sqliteError(conn, rc);
+    }
+    unsigned char page[kPageSize];
+    // A plain unencrypted database is not a file of ours.
+    if (!readPageOne(conn, page) || std::memcmp(page, "SQLite format 3", 16) == 0) {
+        conn.close();
+        throw unrecognized(conn.path);
+    }
+
+    const std::string password = passwordOf(options.connect);
+    Salt salt;
+    std::memcpy(salt.data(), page, salt.size());
+    const auto cached = cachedKey(password, salt);
+    const RawKey key = cached ? *cached : deriveKey(password, salt);
+
+    std::string keyText = rawKeyText(key);
+    rc = keyAndRead(conn, keyText);
+    wipe(keyText);
+    if (rc == SQLITE_OK) {
+        if (!cached) rememberKey(password, salt, key);
+        return;
+    }
+    if ((rc & 0xff) == SQLITE_NOTADB) {
+        conn.close();
+        // The right key decrypts the first page's header even when the rest of
+        // the file is damaged.
+        if (pageOneDecrypts(page, key)) throw unrecognized(conn.path);
+        // Let SQLCipher derive the key itself, in case the file was written with
+        // settings other than the defaults assumed above; it is slow but rare.
+        rc = openHandle(conn, flags, busyTimeoutMs);
+        if (rc == SQLITE_OK) rc = keyAndRead(conn, password);
+        if (rc != SQLITE_OK) {
+            const bool busy = (rc & 0xff) == SQLITE_BUSY;
+            conn.close();
+            if (busy) throw lockedError(conn.path);
+            throw notValidPassword();
+        }
+        return;
+    }
+    auto error = sqliteError(conn, rc);
+    conn.close();
+    throw error;
+}
+
+void createFile(Connection& conn, const std::string& password, int busyTimeoutMs) {
+    const Salt salt = randomSalt();
+    const RawKey key = deriveKey(password, salt);
+    int rc = openHandle(conn, SQLITE_OPEN_READWRITE, busyTimeoutMs);
+    if (rc == SQLITE_OK) {
+        std::string keyText = rawKeyText(key, &salt);
+        rc = keyAndRead(conn, keyText);
+        wipe(keyText);
+    }
+    if (rc != SQLITE_OK) {
+        auto error = sqliteError(conn, rc);
+        conn.close();
+        throw error;
+    }
+    rememberKey(password, salt, key);
+}
+
+}  // namespace qor::database::engine::detail

@@ -1,0 +1,23 @@
+#pragma once
+// Private to the engine: how the storage library keeps a file of ours, how one
+// is recognised, keyed and created. One implementation per build:
+// CodecSqlCipher.cpp (the library's password-protected files) and
+// CodecPlain.cpp (the system's plain SQLite, unencrypted, for proving the
+// engine against another SQLite release).
+#include <string>
+
+#include "database/engine/Engine.h"
+#include "database/engine/Sqlite_p.h"
+
+namespace qor::database::engine::detail {
+
+// Opens the existing file conn.path; the busy wait is set before the first read
+// of the file. Throws the engine's error: 3343 for a file that is not ours,
+// 3031 for a wrong password, 3260 when a writer holds the file longer than the
+// wait, and so on.
+void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs);
+// Makes conn.path, an empty file just created, a new database of ours.
+void createFile(Connection& conn, const std::string& password, int busyTimeoutMs);
+bool encrypts();
+
+}  // namespace qor::database::engine::detail
