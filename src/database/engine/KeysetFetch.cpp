@@ -63,9 +63,12 @@ void Keyset::fetch(std::int64_t from, std::int64_t to) const {
         if (k < wanted.size()) st.bindInt64(index, wanted[k].id);
         else st.bindNull(index);
     }
-    const int count = static_cast<int>(columns_.size());
+    // The identity is the last column: a table given a column since the keyset
+    // opened lists it before the identity (SQLite prepares the text again).
+    const int last = sqlite3_column_count(st.get()) - 1;
+    const int count = std::min(static_cast<int>(columns_.size()), last);
     while (st.step()) {
-        const Id id = sqlite3_column_int64(st.get(), count);
+        const Id id = sqlite3_column_int64(st.get(), last);
         auto it = std::find_if(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.id == id && !w.seen; });
         if (it == wanted.end()) continue;
         it->seen = true;
@@ -75,7 +78,7 @@ void Keyset::fetch(std::int64_t from, std::int64_t to) const {
         slot.stamp = stamp_;
         slot.present = true;
         slot.text.clear();
-        slot.cells.resize(columns_.size());
+        slot.cells.assign(columns_.size(), Cell{{0}, 0, Cell::Null});
         for (int c = 0; c < count; ++c) {
             slot.cells[static_cast<std::size_t>(c)] =
                 readCell(st.get(), c, columns_[static_cast<std::size_t>(c)].kind, slot.text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "automation/Date.h"
 #include "automation/Error.h"
@@ -459,6 +460,85 @@ TEST_F(RecordsetTest, ExpressionsTakeTheirTypeFromWhatIsStored) {
     EXPECT_EQ(rs->field("later"), Variant(Date::fromParts(2026, 12, 19, 15, 0, 0).serial()));
     EXPECT_EQ(rs->field("c"), Variant(std::int32_t{4}));
     EXPECT_EQ(rs->fieldNames(), (std::vector<std::string>{"i", "d", "s", "n", "big", "later", "c"}));
+}
+
+// A forward-only read steps the query as the cursor moves and offers nothing
+// but moving forward; it counts the rows read so far.
+TEST_F(RecordsetTest, ForwardOnlyReadsAsItSteps) {
+    auto q = db_->queryDef("FixtureList1");
+    q->setParameter("p_startdate", Variant(Date::fromParts(2026, 12, 19)));
+    q->setParameter("p_enddate", Variant(Date::fromParts(2027, 12, 31)));
+    auto rs = q->openRecordset(RecordsetType::ForwardOnly);
+    EXPECT_FALSE(rs->eof());
+    EXPECT_FALSE(rs->bof());
+    EXPECT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("INFO1L"), Variant("Bravo"));
+    EXPECT_EQ(rs->fieldAt(2), Variant("Bravo"));
+    EXPECT_EQ(rs->fieldCount(), 8);
+    rs->moveNext();
+    EXPECT_EQ(rs->field("selected"), Variant(true));
+    for (const auto& [name, call] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"movePrevious", [&] { rs->movePrevious(); }},
+             {"moveFirst", [&] { rs->moveFirst(); }},
+             {"moveLast", [&] { rs->moveLast(); }},
+             {"move back", [&] { rs->move(-1); }},
+             {"absolutePosition", [&] { rs->absolutePosition(); }},
+             {"setAbsolutePosition", [&] { rs->setAbsolutePosition(0); }},
+             {"findFirst", [&] { rs->findFirst("orderid = 2"); }},
+             {"findNext", [&] { rs->findNext("orderid = 2"); }},
+         }) {
+        EXPECT_ENGINE_ERROR(call(), err::NotSupported) << name;
+    }
+    EXPECT_ENGINE_ERROR(rs->edit(), err::ReadOnly);
+    EXPECT_ENGINE_ERROR(rs->addNew(), err::ReadOnly);
+    rs->move(2);
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(rs->recordCount(), 3);
+    EXPECT_ENGINE_ERROR(rs->field("info1l"), err::NoCurrentRecord);
+    EXPECT_ENGINE_ERROR(rs->moveNext(), err::NoCurrentRecord);
+    // Requery reads from the start again, with the parameters of now.
+    q->setParameter("p_enddate", Variant(Date::fromParts(2026, 12, 20)));
+    rs->requery();
+    EXPECT_EQ(rs->field("info1l"), Variant("Bravo"));
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    rs->close();
+    EXPECT_ENGINE_ERROR(rs->eof(), err::ObjectClosed);
+    EXPECT_ENGINE_ERROR(rs->close(), err::ObjectClosed);
+    // Any query reads forward, one that is read whole otherwise included.
+    auto both = db_->openRecordset("SELECT info1l FROM fixtures WHERE orderid > 4 UNION ALL SELECT 'x' ORDER BY 1",
+                                   RecordsetType::ForwardOnly);
+    std::string seen;
+    for (; !both->eof(); both->moveNext()) seen += both->field("info1l").toText() + ",";
+    EXPECT_EQ(seen, "Bravo,charlie,x,");
+    auto none = db_->openRecordset("SELECT * FROM fixtures WHERE orderid > 100", RecordsetType::ForwardOnly);
+    EXPECT_TRUE(none->eof());
+    EXPECT_TRUE(none->bof());
+    EXPECT_EQ(none->recordCount(), 0);
+    EXPECT_ENGINE_ERROR(db_->openRecordset("DELETE FROM fixtures", RecordsetType::ForwardOnly), err::InvalidOperation);
+}
+
+// A requery that fails (here: the table is gone) leaves the rows, their
+// values and the cursor as they were; so does one of a snapshot.
+TEST_F(RecordsetTest, AFailedRequeryKeepsTheRowsAndTheCursor) {
+    auto keyset = all();
+    auto grouped = db_->openRecordset("SELECT selected, count(*) AS n FROM fixtures GROUP BY selected");
+    keyset->setAbsolutePosition(2);
+    grouped->moveLast();
+    EXPECT_EQ(keyset->field("info1l"), Variant("charlie"));
+    db_->execute("ALTER TABLE fixtures RENAME TO moved");
+    for (Recordset* rs : {keyset.get(), grouped.get()}) {
+        const std::int32_t count = rs->recordCount(), position = rs->absolutePosition();
+        EXPECT_ENGINE_ERROR(rs->requery(), err::NoSuchTable);
+        EXPECT_EQ(rs->recordCount(), count);
+        EXPECT_EQ(rs->absolutePosition(), position);
+    }
+    EXPECT_EQ(keyset->field("info1l"), Variant("charlie"));
+    EXPECT_EQ(grouped->field("n"), Variant(std::int32_t{2}));
+    db_->execute("ALTER TABLE moved RENAME TO fixtures");
+    keyset->requery();
+    EXPECT_EQ(keyset->absolutePosition(), 0);
+    EXPECT_EQ(keyset->field("info1l"), Variant("Alpha"));
 }
 
 }  // namespace
