@@ -12,7 +12,7 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kUnixEpochSerial = 25569.0;
 
 // Howard Hinnant's days_from_civil / civil_from_days, counted from 1970-01-01.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -34,8 +34,11 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
     year = static_cast<int>(y + (month <= 2));
 }
 
-// Days since 1970-01-01 of 1899-12-30.
-const std::int64_t kSerialZeroUnixDays = daysFromCivil(1899, 12, 30);
+// Days since 1970-01-01 of 1899-12-30. Computed by the compiler: a host's own
+// global that builds a date is initialised before or after this file's, in no
+// order the language fixes, and must still see the right value.
+constexpr std::int64_t kSerialZeroUnixDays = daysFromCivil(1899, 12, 30);
+static_assert(kSerialZeroUnixDays == -25569);
 
 }  // namespace
 

@@ -101,10 +101,6 @@ std::vector<ClassInfo> makeClasses() {
 
 }  // namespace
 
-const Guid kIID_IUnknown = Guid::parse("00000000-0000-0000-C000-000000000046");
-const Guid kIID_IDispatch = Guid::parse("00020400-0000-0000-C000-000000000046");
-const Guid kIID_IClassFactory = Guid::parse("00000001-0000-0000-C000-000000000046");
-
 Guid Guid::parse(std::string_view text) {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {

@@ -28,10 +28,11 @@ struct Guid {
     friend bool operator==(const Guid&, const Guid&) = default;
 };
 
-// Well-known interfaces every object answers to.
-extern const Guid kIID_IUnknown;
-extern const Guid kIID_IDispatch;
-extern const Guid kIID_IClassFactory;
+// Well-known interfaces every object answers to; constants of the compiler's,
+// so that a host calling in from its own start-up code finds them set.
+inline constexpr Guid kIID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr Guid kIID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr Guid kIID_IClassFactory{0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 enum class MemberKind { Method, Property, Event };
 

@@ -156,7 +156,7 @@ bool Countdown::getDate() {
     // files' queries are written for, and two days back is wider than any zone's
     // offset, so no fixture still to start falls outside the window.
     query->setParameter("FromDateGMT", Variant(qorDates::nowLocal().addDays(-2)));
-    rsCountdown = query->openRecordset();
+    rsCountdown = query->openRecordset(database::engine::RecordsetType::ForwardOnly);
 
     // The rows come in ascending start order; the first that has not begun is
     // the target. The clock is read per row, as the walk may cross a second.
@@ -204,6 +204,7 @@ bool Countdown::getDate() {
     const std::string timeText = qorDates::formatTime24(target);
     std::string d1 = templateText(rsCountdown->field("description1"));
     std::string d2 = templateText(rsCountdown->field("description2"));
+    db.closeRSnoErr(rsCountdown);  // a forward-only read holds the file's read lock: not while the host handles the event
     database::qorapp::fillPlaceholders(d1, dateText, timeText, suffix);
     database::qorapp::fillPlaceholders(d2, dateText, timeText, suffix);
 
