@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 600
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
 WINDOWS_BUILD ?= build-windows
+SQLITE3_BUILD ?= build-sqlite3
 CTEST_ENV = QT_QPA_PLATFORM=offscreen
 # ON makes every compiler warning an error (CI turns it on).
 QOR_WERROR ?= OFF
@@ -14,7 +15,7 @@ CONFIGURE = cmake -S . -DQOR_WERROR=$(QOR_WERROR)
 # The builds run make inside make; their "Entering directory" lines are only noise.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test test-sanitize test-windows fuzz-build fuzz fuzz-ci bench package consumer-test demo clean
+.PHONY: deps configure build test test-sanitize test-windows test-sqlite3 fuzz-build fuzz fuzz-ci bench package consumer-test demo clean
 
 deps:
 	@scripts/install-deps
@@ -36,6 +37,13 @@ test-sanitize: deps
 # The Windows build under Wine; the Linux build writes the sample folder it reads.
 test-windows: build
 	@JOBS=$(JOBS) scripts/test-windows $(BUILD) $(WINDOWS_BUILD)
+
+# The database engine and its tests on the system's plain SQLite instead of
+# SQLCipher: proof that the engine depends on no one SQLite release.
+test-sqlite3: deps
+	@$(CONFIGURE) -B $(SQLITE3_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_ENGINE_SYSTEM_SQLITE=ON -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(SQLITE3_BUILD) -j $(JOBS) --target database_engine_test engine_peer
+	$(CTEST_ENV) $(SQLITE3_BUILD)/tests/database/engine/database_engine_test
 
 # The fuzz targets under fuzz/, built by clang with the sanitizers.
 fuzz-build: deps
@@ -73,4 +81,4 @@ demo: build
 	@scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(SQLITE3_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <fstream>
 #include <iterator>
 
@@ -59,7 +60,13 @@ TEST_F(OpenDatabaseTest, MissingFileIsNotCreated) {
     EXPECT_NE(::access(missing.c_str(), F_OK), 0);
 }
 
+// Passwords and keys are SQLCipher's: a build on plain SQLite keeps files unencrypted.
+#define SKIP_WITHOUT_ENCRYPTION()                                                                          \
+    if (!encryptsFiles()) GTEST_SKIP() << "the engine is built on plain SQLite " << sqliteVersion()   \
+                                       << ", which keeps files unencrypted and checks no password"
+
 TEST_F(OpenDatabaseTest, WrongPasswordIsDetectedAtOpen) {
+    SKIP_WITHOUT_ENCRYPTION();
     const std::string before = readAll(path_);
     const auto e = test::errorOf([&] { openDatabase(path_, withPassword("not-the-password")); });
     ASSERT_TRUE(e) << "opened with a wrong password";
@@ -97,7 +104,7 @@ TEST_F(OpenDatabaseTest, DamagedFilesGiveErrorsNeverCrashes) {
     ASSERT_GE(original.size(), 2048u);
     // Inside the first page past the header block the key still decrypts the
     // header, so the file is known to be damaged rather than wrongly keyed.
-    {
+    if (encryptsFiles()) {
         std::string bytes = original;
         bytes[500] = static_cast<char>(bytes[500] ^ 0x5a);
         writeAll(path_, bytes);
@@ -141,8 +148,20 @@ TEST_F(OpenDatabaseTest, ReadOnlyRefusesChanges) {
 
 TEST_F(OpenDatabaseTest, UnreadableFileIsAPermissionError) {
     ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
-    if (::access(path_.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
-    EXPECT_EQ(openError(path_, good_), err::NoPermission);
+    if (::access(path_.c_str(), R_OK) != 0) {
+        EXPECT_EQ(openError(path_, good_), err::NoPermission);
+        return;
+    }
+    // Running with rights that ignore file modes: the open runs in a process of
+    // an ordinary user, who may reach the folder but not read the file.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    QProcess open;
+    open.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QStringLiteral(QOR_ENGINE_PEER),
+                           QString::fromStdString(path_)});
+    ASSERT_TRUE(open.waitForFinished(20000));
+    const std::string out = open.readAllStandardOutput().toStdString();
+    EXPECT_EQ(open.exitCode(), 1) << out << open.readAllStandardError().toStdString();
+    EXPECT_EQ(out.rfind("error " + std::to_string(err::NoPermission) + " ", 0), 0u) << out;
 }
 
 TEST_F(OpenDatabaseTest, CreateRefusesToOverwrite) {
@@ -156,6 +175,7 @@ TEST_F(OpenDatabaseTest, CreateRefusesToOverwrite) {
 }
 
 TEST_F(OpenDatabaseTest, NewFileAtSamePathUsesItsOwnKey) {
+    SKIP_WITHOUT_ENCRYPTION();
     // The derived key is remembered per file salt: a file replaced under the same
     // name with another password must not open with the old password.
     ASSERT_EQ(::unlink(path_.c_str()), 0);

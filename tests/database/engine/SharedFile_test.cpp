@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include "automation/Error.h"
 #include "database/engine/Engine.h"
@@ -230,6 +231,30 @@ TEST_F(SharedFileTest, OpeningAgainKeepsThisProcesssLocks) {
     EXPECT_NE(out.find("error 3260"), std::string::npos) << out;
     db_->execute("COMMIT");
     EXPECT_EQ(test::Peer::run(path_, {"exec", "UPDATE fixtures SET info1l = 'theirs'"}).first, 0);
+}
+
+// The files stay readable and writable by Debian's command-line tool for the
+// same library (sqlcipher, or sqlite3 for a build on plain SQLite), which
+// also stands for another program changing the file under an open recordset.
+TEST_F(SharedFileTest, TheCommandLineToolReadsAndWritesTheFiles) {
+    auto rs = selection();
+    const bool encrypted = encryptsFiles();
+    QProcess tool;
+    tool.start(encrypted ? "sqlcipher" : "sqlite3", {QString::fromStdString(path_)});
+    ASSERT_TRUE(tool.waitForStarted(10000)) << "the command-line tool is not installed";
+    // The password goes in on standard input, never on a command line.
+    std::string script = encrypted ? "PRAGMA key = '" + databasePassword() + "';\n" : "";
+    script += "SELECT count(*), min(info1l), CAST(max(gmtdate) AS INTEGER) FROM fixtures;\n"
+              "INSERT INTO fixtures (gmtdate, info1l, orderid) VALUES (46392.5, 'from the tool', 3);\n";
+    tool.write(QByteArray::fromStdString(script));
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(tool.readAllStandardOutput().toStdString(), "20|A|46407\n");
+    EXPECT_EQ(rs->recordCount(), 20);
+    rs->requery();
+    ASSERT_EQ(rs->recordCount(), 21);
+    EXPECT_EQ(text(*rs, 5), "from the tool");
 }
 
 }  // namespace
