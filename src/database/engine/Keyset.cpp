@@ -1,6 +1,7 @@
 // Opening a keyset, its requery, and reading its fields.
 #include "database/engine/Keyset_p.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "database/engine/Dialect.h"
@@ -121,9 +122,13 @@ void Keyset::prefetch() {
     // As a dynaset reads its first record on opening, so that it stays
     // readable after the file is closed. A failure here shows again, and is
     // reported, when the row is read.
+    // A page's worth: a lookup reads one row, and a selection is usually read
+    // from somewhere else than its start.
     if (ids_.empty()) return;
     try {
-        row(0);
+        stamp_ = conn_->changeStamp();
+        checked_ = 0;
+        fetch(0, std::min<std::int64_t>(static_cast<std::int64_t>(ids_.size()), 8));
     } catch (const automation::Error&) {
     }
 }
