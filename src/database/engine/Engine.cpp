@@ -111,7 +111,7 @@ public:
         std::size_t missing = 0;
         for (const auto& v : values_->values) missing += v ? 0 : 1;
         if (missing) throw tooFewParameters(missing);
-        return detail::openRecordset(conn_, dialect::translate(sql_), values_, type);
+        return detail::openRecordset(conn_, *detail::readQuery(*conn_, sql_), values_, type);
     }
 
     void execute() override {
@@ -159,9 +159,9 @@ public:
 
     std::shared_ptr<Recordset> openRecordset(const std::string& sql, RecordsetType type) override {
         ensureOpen();
-        const auto translation = dialect::translate(sql);
-        if (!translation.parameters.empty()) throw tooFewParameters(translation.parameters.size());
-        return detail::openRecordset(conn_, translation, nullptr, type);
+        const auto query = detail::readQuery(*conn_, sql);
+        if (!query->translation.parameters.empty()) throw tooFewParameters(query->translation.parameters.size());
+        return detail::openRecordset(conn_, *query, nullptr, type);
     }
 
     void execute(const std::string& sql) override {

@@ -73,9 +73,12 @@ std::shared_ptr<Keyset> Keyset::open(std::shared_ptr<Connection> conn, const Sel
     } else {
         rs->keysetSql_ = "SELECT " + shape.selectList + ", " + kIdentity + " FROM " + shape.from + shape.tail();
     }
-    rs->ids_ = rs->readIds();
-    rs->rewind();
-    rs->prefetch();
+    {
+        ReadScope read(connection);
+        rs->ids_ = rs->readIds();
+        rs->rewind();
+        rs->prefetch();
+    }
     return rs;
 }
 
@@ -139,6 +142,7 @@ void Keyset::requery() {
     // the rows, their values and the cursor as they were.
     std::vector<Variant> values = boundValues();
     std::swap(values, values_);
+    ReadScope read(*conn_);
     PodBuffer<Id> ids;
     try {
         ids = readIds();

@@ -100,6 +100,7 @@ void Keyset::find(const std::string& criterion, std::int64_t from, Direction dir
     std::optional<std::int64_t> hit;
     if (!ids_.empty()) {
         checkConnection();
+        ReadScope read(*conn_);
         stamp_ = conn_->changeStamp();
         checked_ = -1;
         const auto condition =

@@ -223,6 +223,22 @@ std::uint64_t Connection::changeStamp() {
     return stamp_;
 }
 
+ReadScope::ReadScope(Connection& conn) {
+    if (!conn.isOpen() || !sqlite3_get_autocommit(conn.db)) return;
+    exec(conn, "BEGIN");
+    conn_ = &conn;
+}
+
+ReadScope::~ReadScope() {
+    if (!conn_ || !conn_->isOpen() || sqlite3_get_autocommit(conn_->db)) return;
+    try {
+        exec(*conn_, "COMMIT");
+    } catch (const automation::Error&) {
+        // Ending a read cannot fail in a way that loses anything.
+        sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 void exec(Connection& conn, const std::string& sql) {
     Statement st = conn.prepare(sql);
     while (st.step()) {

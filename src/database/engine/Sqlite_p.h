@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "automation/Error.h"
@@ -87,6 +88,8 @@ public:
 
     sqlite3* db = nullptr;
     std::string path;
+    // Queries' texts as the engine has read them (see Recordsets_p.h), by text.
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> readQueries;
 
 private:
     friend class Statement;
@@ -108,6 +111,22 @@ private:
     int lastTotalChanges_ = -1;
     unsigned char lastVersion_[48] = {};
     bool versionKnown_ = false;
+};
+
+// One read of the file for several statements of one call: every statement in
+// the scope sees the same state of the file, and the lock is taken (and the
+// file checked for others' changes) once instead of once a statement. Inside a
+// transaction of the caller's own it does nothing. Holds nothing beyond the
+// scope, so nothing beyond the call.
+class ReadScope {
+public:
+    explicit ReadScope(Connection& conn);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    Connection* conn_ = nullptr;
 };
 
 // The engine's error for a failed SQLite call on conn.
