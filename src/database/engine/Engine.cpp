@@ -60,6 +60,9 @@ void configure(Connection& conn, const OpenOptions& options) {
     // which no cache of a sensible size keeps anyway).
     detail::exec(conn, "PRAGMA cache_size = -4096");
     if (options.exclusive) detail::exec(conn, "PRAGMA locking_mode = EXCLUSIVE");
+    Statement mode = conn.prepare("PRAGMA journal_mode");
+    const unsigned char* journal = mode.step() ? sqlite3_column_text(mode.get(), 0) : nullptr;
+    conn.walMode = journal && dialect::equalsNoCase(reinterpret_cast<const char*>(journal), "wal");
 }
 
 bool hasQueryTable(Connection& conn) {

@@ -210,8 +210,19 @@ bool Connection::readFileVersion(unsigned char* out) {
 
 std::uint64_t Connection::changeStamp() {
     if (!db) return stamp_;
-    unsigned char version[48];
-    const bool known = readFileVersion(version);
+    unsigned char version[48] = {};
+    bool known = false;
+    if (walMode) {
+        int rc = SQLITE_OK;
+        Statement st = tryPrepare("PRAGMA data_version", rc);
+        if (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+            const std::int64_t v = sqlite3_column_int64(st.get(), 0);
+            std::memcpy(version, &v, sizeof v);
+            known = true;
+        }
+    } else {
+        known = readFileVersion(version);
+    }
     const int total = sqlite3_total_changes(db);
     if (!known || !versionKnown_ || std::memcmp(version, lastVersion_, sizeof version) != 0 ||
         total != lastTotalChanges_) {

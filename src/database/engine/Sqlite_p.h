@@ -88,6 +88,9 @@ public:
 
     sqlite3* db = nullptr;
     std::string path;
+    // The file is in write-ahead-log mode (the library never puts it there; a
+    // tool may): commits then leave page 1 alone, and changeStamp asks SQLite.
+    bool walMode = false;
     // Queries' texts as the engine has read them (see Recordsets_p.h), by text.
     std::map<std::string, std::shared_ptr<const void>, std::less<>> readQueries;
 

@@ -511,6 +511,13 @@ TEST_F(RecordsetTest, ForwardOnlyReadsAsItSteps) {
     std::string seen;
     for (; !both->eof(); both->moveNext()) seen += both->field("info1l").toText() + ",";
     EXPECT_EQ(seen, "Bravo,charlie,x,");
+    // Other recordsets on the same file open and find while a forward-only read is under way.
+    auto reader = db_->openRecordset("SELECT * FROM fixtures ORDER BY gmtdate", RecordsetType::ForwardOnly);
+    auto keyset = all();
+    keyset->findFirst("orderid = 9");
+    keyset->requery();
+    reader->moveNext();
+    EXPECT_EQ(reader->field("info1l"), Variant("Bravo"));
     auto none = db_->openRecordset("SELECT * FROM fixtures WHERE orderid > 100", RecordsetType::ForwardOnly);
     EXPECT_TRUE(none->eof());
     EXPECT_TRUE(none->bof());

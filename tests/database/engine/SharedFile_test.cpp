@@ -233,24 +233,42 @@ TEST_F(SharedFileTest, OpeningAgainKeepsThisProcesssLocks) {
     EXPECT_EQ(test::Peer::run(path_, {"exec", "UPDATE fixtures SET info1l = 'theirs'"}).first, 0);
 }
 
+// Runs a script through the command-line tool of the library the engine is
+// built on (sqlcipher, or sqlite3 for a build on plain SQLite), keyed with the
+// password on standard input, never on a command line; the tool's output.
+std::string runTool(const std::string& path, const std::string& script) {
+    const bool encrypted = encryptsFiles();
+    QProcess tool;
+    tool.start(encrypted ? "sqlcipher" : "sqlite3", {QString::fromStdString(path)});
+    EXPECT_TRUE(tool.waitForStarted(10000)) << "the command-line tool is not installed";
+    tool.write(QByteArray::fromStdString((encrypted ? "PRAGMA key = '" + databasePassword() + "';\n" : "") + script));
+    tool.closeWriteChannel();
+    EXPECT_TRUE(tool.waitForFinished(20000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return tool.readAllStandardOutput().toStdString();
+}
+
+// A tool may put a file in write-ahead-log mode, where a commit leaves the
+// file's first page alone: rows read again still show another's changes.
+TEST_F(SharedFileTest, AFileInWriteAheadLogModeStillShowsOthersChanges) {
+    db_->close();
+    EXPECT_EQ(runTool(path_, "PRAGMA journal_mode = WAL;\n"), "wal\n");
+    db_ = openDatabase(path_, options(5000));
+    auto rs = selection();
+    EXPECT_EQ(text(*rs, 3), "D");
+    EXPECT_EQ(test::Peer::run(path_, {"exec", "UPDATE fixtures SET info1l = 'D in the log' WHERE info1l = 'D'"}).first, 0);
+    EXPECT_EQ(text(*rs, 4), "E");
+    EXPECT_EQ(text(*rs, 3), "D in the log");
+}
+
 // The files stay readable and writable by Debian's command-line tool for the
 // same library (sqlcipher, or sqlite3 for a build on plain SQLite), which
 // also stands for another program changing the file under an open recordset.
 TEST_F(SharedFileTest, TheCommandLineToolReadsAndWritesTheFiles) {
     auto rs = selection();
-    const bool encrypted = encryptsFiles();
-    QProcess tool;
-    tool.start(encrypted ? "sqlcipher" : "sqlite3", {QString::fromStdString(path_)});
-    ASSERT_TRUE(tool.waitForStarted(10000)) << "the command-line tool is not installed";
-    // The password goes in on standard input, never on a command line.
-    std::string script = encrypted ? "PRAGMA key = '" + databasePassword() + "';\n" : "";
-    script += "SELECT count(*), min(info1l), CAST(max(gmtdate) AS INTEGER) FROM fixtures;\n"
-              "INSERT INTO fixtures (gmtdate, info1l, orderid) VALUES (46392.5, 'from the tool', 3);\n";
-    tool.write(QByteArray::fromStdString(script));
-    tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(20000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    EXPECT_EQ(tool.readAllStandardOutput().toStdString(), "20|A|46407\n");
+    EXPECT_EQ(runTool(path_, "SELECT count(*), min(info1l), CAST(max(gmtdate) AS INTEGER) FROM fixtures;\n"
+                             "INSERT INTO fixtures (gmtdate, info1l, orderid) VALUES (46392.5, 'from the tool', 3);\n"),
+              "20|A|46407\n");
     EXPECT_EQ(rs->recordCount(), 20);
     rs->requery();
     ASSERT_EQ(rs->recordCount(), 21);
