@@ -1,7 +1,6 @@
 // Plain SQLite files, without encryption: the build that proves the engine
 // against the system's SQLite release. The password is not checked.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -9,38 +8,6 @@
 #include "database/engine/EngineError.h"
 
 namespace qor::database::engine::detail {
-
-namespace {
-
-automation::Error unrecognized(const std::string& path) {
-    return engineError(err::UnrecognizedFormat, "Unrecognized database format '" + path + "'.");
-}
-
-int openHandle(Connection& conn, int flags, int busyTimeoutMs) {
-    conn.close();
-    int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (conn.db) ++openFiles;
-    if (rc != SQLITE_OK) {
-        conn.close();
-        return rc;
-    }
-    sqlite3_extended_result_codes(conn.db, 1);
-    sqlite3_busy_timeout(conn.db, busyTimeoutMs);
-    return SQLITE_OK;
-}
-
-int readSchema(Connection& conn) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(conn.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    return rc;
-}
-
-}  // namespace
 
 bool encrypts() { return false; }
 
@@ -51,18 +18,9 @@ void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs) {
         throw unrecognized(conn.path);
     }
     int rc = openHandle(conn, options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, busyTimeoutMs);
-    if (rc != SQLITE_OK) {
-        if ((rc & 0xff) == SQLITE_CANTOPEN && ::access(conn.path.c_str(), R_OK) != 0) {
-            throw engineError(err::NoPermission, "Cannot open the file '" + conn.path + "': permission denied.");
-        }
-        throw sqliteError(conn, rc);
-    }
-    // Read through SQLite's own handle (see CodecSqlCipher.cpp).
+    if (rc != SQLITE_OK) throw noPermissionIfUnreadable(conn, rc);
     unsigned char header[16];
-    sqlite3_file* file = nullptr;
-    const bool read = sqlite3_file_control(conn.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-                      file->pMethods && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK;
-    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) {
+    if (!conn.readRaw(header, sizeof header, 0) || std::memcmp(header, "SQLite format 3", 16) != 0) {
         conn.close();
         throw unrecognized(conn.path);
     }

@@ -4,7 +4,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -25,9 +24,6 @@ constexpr std::size_t kPageSize = 1024;  // SQLCipher 3's page size
 using RawKey = std::array<unsigned char, 32>;
 using Salt = std::array<unsigned char, 16>;
 
-automation::Error unrecognized(const std::string& path) {
-    return engineError(err::UnrecognizedFormat, "Unrecognized database format '" + path + "'.");
-}
 automation::Error notValidPassword() { return engineError(err::NotValidPassword, "Not a valid password."); }
 
 // "MS ACCESS;pwd=<password>": segments separated by ';', the password after "pwd=".
@@ -162,45 +158,10 @@ bool pageOneDecrypts(const unsigned char* page, const RawKey& key) {
 
 // --- Opening -----------------------------------------------------------------
 
-// Opens the connection without reading anything yet, with the busy wait set.
-int openHandle(Connection& conn, int flags, int busyTimeoutMs) {
-    conn.close();
-    // A connection is only ever used by the thread that runs the library's
-    // objects, so SQLite's per-call locking is not needed (it costs a lock per
-    // value read).
-    int rc = sqlite3_open_v2(conn.path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (conn.db) ++openFiles;
-    if (rc != SQLITE_OK) {
-        conn.close();
-        return rc;
-    }
-    sqlite3_extended_result_codes(conn.db, 1);
-    sqlite3_busy_timeout(conn.db, busyTimeoutMs);
-    return SQLITE_OK;
-}
-
-// Page 1 as it lies in the file, read through SQLite's own handle: opening the
-// file a second time and closing it would drop every lock this process holds
-// on it (fcntl locks belong to the process, not the descriptor).
-bool readPageOne(Connection& conn, unsigned char* page) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(conn.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
-        return false;
-    }
-    return file->pMethods->xRead(file, page, static_cast<int>(kPageSize), 0) == SQLITE_OK;
-}
-
 // Keys the connection and reads the schema, which is where a wrong key shows.
 int keyAndRead(Connection& conn, const std::string& key) {
     if (!key.empty()) sqlite3_key(conn.db, key.data(), static_cast<int>(key.size()));
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(conn.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        rc = rc == SQLITE_ROW ? SQLITE_OK : sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    return rc;
+    return readSchema(conn);
 }
 
 }  // namespace
@@ -217,15 +178,10 @@ void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs) {
     }
     const int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = openHandle(conn, flags, busyTimeoutMs);
-    if (rc != SQLITE_OK) {
-        if ((rc & 0xff) == SQLITE_CANTOPEN && ::access(conn.path.c_str(), R_OK) != 0) {
-            throw engineError(err::NoPermission, "Cannot open the file '" + conn.path + "': permission denied.");
-        }
-        throw sqliteError(conn, rc);
-    }
+    if (rc != SQLITE_OK) throw noPermissionIfUnreadable(conn, rc);
     unsigned char page[kPageSize];
     // A plain unencrypted database is not a file of ours.
-    if (!readPageOne(conn, page) || std::memcmp(page, "SQLite format 3", 16) == 0) {
+    if (!conn.readRaw(page, static_cast<int>(kPageSize), 0) || std::memcmp(page, "SQLite format 3", 16) == 0) {
         conn.close();
         throw unrecognized(conn.path);
     }

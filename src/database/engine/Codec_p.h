@@ -20,4 +20,13 @@ void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs);
 void createFile(Connection& conn, const std::string& password, int busyTimeoutMs);
 bool encrypts();
 
+// What both codecs share (Codec.cpp). Opens the connection without reading
+// anything yet, the busy wait set first; closed again on failure.
+int openHandle(Connection& conn, int flags, int busyTimeoutMs);
+// Reads the schema: the first read of the file, where a wrong key or a foreign
+// file shows.
+int readSchema(Connection& conn);
+automation::Error unrecognized(const std::string& path);
+automation::Error noPermissionIfUnreadable(Connection& conn, int rc);
+
 }  // namespace qor::database::engine::detail

@@ -109,22 +109,17 @@ Variant ForwardOnly::valueAt(std::size_t column) const {
 
 Variant ForwardOnly::field(const std::string& name) const {
     checkOpen();
-    const int index = columnIndex(columns_, name);
-    if (index < 0) throw itemNotFound();
-    return valueAt(static_cast<std::size_t>(index));
+    return valueAt(fieldIndex(columns_, name));
 }
 
 Variant ForwardOnly::fieldAt(int index) const {
     checkOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= columns_.size()) throw itemNotFound();
-    return valueAt(static_cast<std::size_t>(index));
+    return valueAt(fieldIndex(columns_, index));
 }
 
 std::vector<std::string> ForwardOnly::fieldNames() const {
     checkOpen();
-    std::vector<std::string> names;
-    for (const auto& c : columns_) names.push_back(c.name);
-    return names;
+    return namesOf(columns_);
 }
 
 int ForwardOnly::fieldCount() const {

@@ -113,22 +113,17 @@ Variant Snapshot::valueAt(std::size_t column) const {
 
 Variant Snapshot::field(const std::string& name) const {
     checkOpen();
-    const int index = columnIndex(rows_.columns, name);
-    if (index < 0) throw itemNotFound();
-    return valueAt(static_cast<std::size_t>(index));
+    return valueAt(fieldIndex(rows_.columns, name));
 }
 
 Variant Snapshot::fieldAt(int index) const {
     checkOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= rows_.columns.size()) throw itemNotFound();
-    return valueAt(static_cast<std::size_t>(index));
+    return valueAt(fieldIndex(rows_.columns, index));
 }
 
 std::vector<std::string> Snapshot::fieldNames() const {
     checkOpen();
-    std::vector<std::string> names;
-    for (const auto& c : rows_.columns) names.push_back(c.name);
-    return names;
+    return namesOf(rows_.columns);
 }
 
 int Snapshot::fieldCount() const {

@@ -191,6 +191,15 @@ void Connection::giveBack(sqlite3_stmt* stmt) {
     sqlite3_finalize(stmt);
 }
 
+bool Connection::readRaw(unsigned char* out, int size, std::int64_t offset) const {
+    sqlite3_file* file = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods) {
+        return false;
+    }
+    return file->pMethods->xRead(file, out, size, offset) == SQLITE_OK;
+}
+
 // Every commit in the rollback-journal mode the library keeps its files in
 // rewrites page 1 (its change counter lives there; SQLCipher also writes each
 // page with a fresh IV), so the first bytes of the file after the 16 that hold
@@ -200,14 +209,6 @@ void Connection::giveBack(sqlite3_stmt* stmt) {
 // as much. A read that races a commit sees the old bytes or the new: either
 // way the rows fetched afterwards are at least as new as the stamp says.
 // Changes of this connection's own, committed or not, show in total_changes.
-bool Connection::readFileVersion(unsigned char* out) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
-        return false;
-    }
-    return file->pMethods->xRead(file, out, 48, 16) == SQLITE_OK;
-}
-
 std::uint64_t Connection::changeStamp() {
     if (!db) return stamp_;
     unsigned char version[48] = {};
@@ -221,7 +222,7 @@ std::uint64_t Connection::changeStamp() {
             known = true;
         }
     } else {
-        known = readFileVersion(version);
+        known = readRaw(version, sizeof version, 16);
     }
     const int total = sqlite3_total_changes(db);
     if (!known || !versionKnown_ || std::memcmp(version, lastVersion_, sizeof version) != 0 ||

@@ -86,6 +86,11 @@ public:
     // to ask for every row a cursor moves to (see Sqlite.cpp).
     std::uint64_t changeStamp();
 
+    // Bytes of the file as they lie there, read through SQLite's own handle:
+    // opening the file a second time and closing it would drop every lock this
+    // process holds on it (fcntl locks belong to the process, not the descriptor).
+    bool readRaw(unsigned char* out, int size, std::int64_t offset) const;
+
     sqlite3* db = nullptr;
     std::string path;
     // The file is in write-ahead-log mode (the library never puts it there; a
@@ -97,7 +102,6 @@ public:
 private:
     friend class Statement;
     void giveBack(sqlite3_stmt* stmt);
-    bool readFileVersion(unsigned char* out);
 
     struct Entry {
         sqlite3_stmt* stmt = nullptr;

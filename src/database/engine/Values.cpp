@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "database/engine/Dialect.h"
+#include "database/engine/EngineError.h"
 
 namespace qor::database::engine::detail {
 
@@ -193,6 +194,24 @@ int columnIndex(const std::vector<Column>& columns, std::string_view name) {
         if (dialect::equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
     }
     return -1;
+}
+
+std::size_t fieldIndex(const std::vector<Column>& columns, std::string_view name) {
+    const int index = columnIndex(columns, name);
+    if (index < 0) throw itemNotFound();
+    return static_cast<std::size_t>(index);
+}
+
+std::size_t fieldIndex(const std::vector<Column>& columns, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= columns.size()) throw itemNotFound();
+    return static_cast<std::size_t>(index);
+}
+
+std::vector<std::string> namesOf(const std::vector<Column>& columns) {
+    std::vector<std::string> names;
+    names.reserve(columns.size());
+    for (const auto& c : columns) names.push_back(c.name);
+    return names;
 }
 
 }  // namespace qor::database::engine::detail

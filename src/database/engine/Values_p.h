@@ -121,6 +121,10 @@ struct Column {
 std::vector<Column> columnsOf(sqlite3_stmt* st, int count);
 // Index of the first column named name (without regard to case), or -1.
 int columnIndex(const std::vector<Column>& columns, std::string_view name);
+// The same for a field asked for by name or by number; 3265 when there is none.
+std::size_t fieldIndex(const std::vector<Column>& columns, std::string_view name);
+std::size_t fieldIndex(const std::vector<Column>& columns, int index);
+std::vector<std::string> namesOf(const std::vector<Column>& columns);
 
 // Values of the declared parameters of a stored query, shared by the query and
 // the recordsets opened from it (a requery takes the values of that moment).
