@@ -300,6 +300,11 @@ void writeFixturesFile(const std::string& path, const QDate& today, const QTimeZ
                   sqlDate(londonUtc(today.addDays(23), 10, 0, zone)) + ", " +
                   sqlText(std::string("Season ticket renewal opens")) + ")");
 
+    // The selections, the countdown and its switch row all look fixtures up by
+    // their start: with the index a page or the next fixture is found directly.
+    sql.push_back("CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)");
+    sql.push_back("CREATE INDEX UserDates_gmtdate ON UserDates (gmtdate)");
+
     auto db = engine::createDatabase(path, database::databasePassword());
     {
         engine::Transaction transaction(*db);

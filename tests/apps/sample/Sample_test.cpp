@@ -186,6 +186,17 @@ TEST_F(SampleFolder, EverySelectionRunsInStartOrderAndKeepsToItsTeamRule) {
     EXPECT_EQ(all->field("info1l").toText(), kMarker + "8" + kMarker);
 }
 
+// The selections and the countdown find fixtures by their start through an index.
+TEST_F(SampleFolder, FixturesAreIndexedByTheirStart) {
+    auto rs = fixtures()->openRecordset(
+        "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY tbl_name",
+        database::engine::RecordsetType::Snapshot);
+    std::vector<std::string> indexes;
+    for (; !rs->eof(); rs->moveNext()) indexes.push_back(rs->field("tbl_name").toText() + ": " + rs->field("sql").toText());
+    EXPECT_EQ(indexes, (std::vector<std::string>{"UserDates: CREATE INDEX UserDates_gmtdate ON UserDates (gmtdate)",
+                                                 "fixtures: CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)"}));
+}
+
 TEST_F(SampleFolder, KickOffsAreLondonTimesInUtcAcrossTheClockChange) {
     // The season's opener, 20:00 on a summer evening in London, and a winter noon game.
     struct Case {
