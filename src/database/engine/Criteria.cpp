@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "automation/Ascii.h"
 #include "automation/Variant.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/Engine.h"
@@ -285,19 +286,9 @@ std::string toText(const Value& v) {
     return {};
 }
 
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // <0, 0, >0; the caller has excluded Null.
 int compare(const Value& a, const Value& b) {
-    if (a.kind == Value::Kind::Text && b.kind == Value::Kind::Text) return compareNoCase(a.text(), b.text());
+    if (a.kind == Value::Kind::Text && b.kind == Value::Kind::Text) return automation::ascii::compareNoCase(a.text(), b.text());
     const double x = toNumber(a), y = toNumber(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }

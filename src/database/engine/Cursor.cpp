@@ -39,7 +39,7 @@ std::int32_t Cursor::absolutePosition() const {
 void Cursor::setAbsolutePosition(std::int32_t position) {
     checkOpen();
     if (position < 0 || static_cast<std::size_t>(position) >= size()) {
-        throw engineError(err::InvalidArgument, "Invalid argument.");
+        throw engineError(err::InvalidArgument);
     }
     place(Place::On, position);
 }

@@ -100,7 +100,7 @@ public:
         try {
             values_->values[i] = detail::convertForKind(kinds_[i], value);
         } catch (const automation::Error&) {
-            throw engineError(err::ConversionError, "Data type conversion error.");
+            throw engineError(err::ConversionError);
         }
     }
 
@@ -171,7 +171,7 @@ public:
         ensureOpen();
         const auto translation = dialect::translate(sql);
         if (translation.hasTrailingStatement) {
-            throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+            throw engineError(err::CharactersAfterEnd);
         }
         if (!translation.parameters.empty()) throw tooFewParameters(translation.parameters.size());
         Statement st = conn_->prepare(translation.sql);
@@ -207,7 +207,7 @@ public:
         }
         const auto translation = dialect::translate(sql);
         if (translation.hasTrailingStatement) {
-            throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+            throw engineError(err::CharactersAfterEnd);
         }
         // Refuse text that can never run; names unknown today may be parameters
         // or tables created later.

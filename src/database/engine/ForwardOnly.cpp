@@ -52,7 +52,7 @@ int ForwardOnly::unsupported() const {
 
 void ForwardOnly::readOnly() const {
     checkOpen();
-    throw engineError(err::ReadOnly, "Cannot update. Database or object is read-only.");
+    throw engineError(err::ReadOnly);
 }
 
 std::int32_t ForwardOnly::recordCount() const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "database/engine/Dialect.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/Keyset_p.h"
 
@@ -67,7 +68,7 @@ private:
 std::optional<SqlField> Keyset::sqlField(int column) const {
     const Column& c = columns_[static_cast<std::size_t>(column)];
     if (c.origin.empty()) return std::nullopt;
-    SqlField f{quoteName(c.origin), SqlField::Type::Other};
+    SqlField f{dialect::quoteIdentifier(c.origin), SqlField::Type::Other};
     switch (c.kind) {
     case ColumnKind::Date:
     case ColumnKind::Integer:

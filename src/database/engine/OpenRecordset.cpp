@@ -23,7 +23,7 @@ std::shared_ptr<Recordset> openRecordset(const std::shared_ptr<Connection>& conn
                                          const std::shared_ptr<ParameterValues>& parameters, RecordsetType type) {
     const dialect::Translation& translation = query.translation;
     if (translation.hasTrailingStatement) {
-        throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+        throw engineError(err::CharactersAfterEnd);
     }
     if (!conn->isOpen()) throw objectClosed();
     if (type == RecordsetType::ForwardOnly) return ForwardOnly::open(conn, translation.sql, parameters);

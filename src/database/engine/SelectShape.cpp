@@ -27,7 +27,7 @@ std::vector<Token> lex(std::string_view s) {
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const std::size_t start = i;
-        if (std::isspace(c)) {
+        if (automation::ascii::isSpace(static_cast<char>(c))) {
             ++i;
         } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
             while (i < n && s[i] != '\n') ++i;
@@ -108,11 +108,7 @@ bool isReserved(const Token& t) {
     return false;
 }
 
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
+std::string trimmed(std::string_view s) { return std::string(automation::ascii::trim(s)); }
 
 }  // namespace
 

@@ -133,7 +133,7 @@ int Snapshot::fieldCount() const {
 
 void Snapshot::readOnly() const {
     checkOpen();
-    throw engineError(err::ReadOnly, "Cannot update. Database or object is read-only.");
+    throw engineError(err::ReadOnly);
 }
 
 }  // namespace qor::database::engine::detail

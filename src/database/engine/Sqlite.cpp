@@ -33,7 +33,7 @@ automation::Error sqliteError(const Connection& conn, int rc) {
     case SQLITE_LOCKED:
         return lockedError(conn.path);
     case SQLITE_READONLY:
-        return engineError(err::ReadOnly, "Cannot update. Database or object is read-only.");
+        return engineError(err::ReadOnly);
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_CANTOPEN:
@@ -58,15 +58,6 @@ automation::Error sqliteError(const Connection& conn, int rc) {
     default:
         return engineError(err::EngineFailure, sentence(message));
     }
-}
-
-std::string quoteName(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
 }
 
 // --- Statements --------------------------------------------------------------

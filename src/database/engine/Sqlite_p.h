@@ -144,7 +144,5 @@ automation::Error lockedError(const std::string& path);
 // Runs one statement without parameters or rows (schema upkeep).
 void exec(Connection& conn, const std::string& sql);
 
-// Double-quoted SQL identifier.
-std::string quoteName(const std::string& name);
 
 }  // namespace qor::database::engine::detail

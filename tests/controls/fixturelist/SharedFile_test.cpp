@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "FixtureListHarness.h"
-#include "FixtureListServices.h"
 #include "automation/Error.h"
-#include "controls/fixturelist/main.h"
+#include "controls/fixturelist/FixtureList.h"
 #include "database/engine/Engine.h"
 #include "database/engine/Peer.h"
+#include "support/Errors.h"
 #include "support/TempDir.h"
+#include "support/World.h"
 
 namespace qor::test::fixturelist {
 namespace {
@@ -28,26 +29,15 @@ protected:
     void SetUp() override {
         writeData(dir.file("data.qor"), {{"registrypath", "Software\\Test Club"}, {"teamid", "7"}}, {});
         writeFixtures(file, daily(30, utc(2026, 12, 10, 15)));
-        services.setTesting("Yes");
     }
     void startAndSelect() {
         control.start(dir.path());
         control.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 12, 31));
     }
-    int errorOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const automation::Error& e) {
-            return e.number();
-        }
-        return 0;
-    }
-
     TempDir dir;
     std::string file = dir.file("fixtures.qor");
-    TestServices services;
-    ScopedRecordingTraps traps;
-    controls::main control;
+    World world{{.trap = Trap::Off}};
+    controls::FixtureList control;
     RowRecorder recorder{control};
 };
 
@@ -67,7 +57,7 @@ TEST_F(FixtureListSharedFileTest, ALongLockFailsTheRefreshOnceAndKeepsThePage) {
                      "say", "done"});
     ASSERT_EQ(peer.line(), "locked");
 
-    EXPECT_EQ(errorOf([&] { control.refreshDisplay(); }), database::engine::err::Locked);
+    EXPECT_EQ(errorNumberOf([&] { control.refreshDisplay(); }), database::engine::err::Locked);
     EXPECT_TRUE(recorder.names().empty()) << "a failed refresh reported a page";
     // The selection and the cursor are as they were: the rows already read still move.
     EXPECT_TRUE(control.moveNextLine());
