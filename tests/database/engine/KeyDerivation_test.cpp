@@ -8,6 +8,7 @@
 #include <string>
 
 #include "automation/Error.h"
+#include "database/engine/EngineBuild.h"
 #include "database/engine/Engine.h"
 #include "support/TempDir.h"
 
@@ -49,7 +50,9 @@ ToolRun sqlcipher(const std::string& file, const std::string& script) {
 
 OpenOptions keyed() { return OpenOptions{false, false, "MS ACCESS;pwd=" + kPassword}; }
 
+
 TEST(KeyDerivation, AFileKeyedBySqlcipherOpensInTheEngine) {
+    QOR_SKIP_WITHOUT_ENCRYPTION();
     test::TempDir dir;
     const std::string path = dir.file("tool.qor");
     const ToolRun made = sqlcipher(path,
@@ -69,6 +72,7 @@ TEST(KeyDerivation, AFileKeyedBySqlcipherOpensInTheEngine) {
 }
 
 TEST(KeyDerivation, AFileTheEngineWritesOpensInSqlcipherFromThePasswordAlone) {
+    QOR_SKIP_WITHOUT_ENCRYPTION();
     test::TempDir dir;
     const std::string path = dir.file("engine.qor");
     auto db = createDatabase(path, kPassword);

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "automation/Error.h"
+#include "database/engine/EngineBuild.h"
 #include "database/engine/Engine.h"
 #include "support/Errors.h"
 #include "support/TempDir.h"
@@ -60,13 +61,9 @@ TEST_F(OpenDatabaseTest, MissingFileIsNotCreated) {
     EXPECT_NE(::access(missing.c_str(), F_OK), 0);
 }
 
-// Passwords and keys are SQLCipher's: a build on plain SQLite keeps files unencrypted.
-#define SKIP_WITHOUT_ENCRYPTION()                                                                          \
-    if (!encryptsFiles()) GTEST_SKIP() << "the engine is built on plain SQLite " << sqliteVersion()   \
-                                       << ", which keeps files unencrypted and checks no password"
 
 TEST_F(OpenDatabaseTest, WrongPasswordIsDetectedAtOpen) {
-    SKIP_WITHOUT_ENCRYPTION();
+    QOR_SKIP_WITHOUT_ENCRYPTION();
     const std::string before = readAll(path_);
     const auto e = test::errorOf([&] { openDatabase(path_, withPassword("not-the-password")); });
     ASSERT_TRUE(e) << "opened with a wrong password";
@@ -175,7 +172,7 @@ TEST_F(OpenDatabaseTest, CreateRefusesToOverwrite) {
 }
 
 TEST_F(OpenDatabaseTest, NewFileAtSamePathUsesItsOwnKey) {
-    SKIP_WITHOUT_ENCRYPTION();
+    QOR_SKIP_WITHOUT_ENCRYPTION();
     // The derived key is remembered per file salt: a file replaced under the same
     // name with another password must not open with the old password.
     ASSERT_EQ(::unlink(path_.c_str()), 0);
