@@ -1,7 +1,5 @@
 #include "database/engine/jet/Functions.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +10,7 @@
 #include "automation/Variant.h"
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/SqliteApi_p.h"
 #include "database/engine/jet/DateLiteral.h"
 #include "database/engine/jet/DateMath.h"
 #include "database/engine/jet/Format.h"

@@ -1,9 +1,8 @@
 #include "database/engine/jet/Schema.h"
 
-#include <sqlcipher/sqlite3.h>
-
 
 #include "automation/Ascii.h"
+#include "database/engine/SqliteApi_p.h"
 #include "database/engine/jet/Types.h"
 
 namespace qor::database::engine::jet {

@@ -1,6 +1,5 @@
 #include "database/engine/jet/Text.h"
 
-#include <sqlcipher/sqlite3.h>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/utf8.h>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "automation/Ascii.h"
+#include "database/engine/SqliteApi_p.h"
 
 namespace qor::database::engine::jet {
 
