@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +12,7 @@
 #include "database/engine/EngineBuild.h"
 #include "database/engine/Engine.h"
 #include "support/Errors.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 
@@ -152,13 +152,13 @@ TEST_F(OpenDatabaseTest, UnreadableFileIsAPermissionError) {
     // Running with rights that ignore file modes: the open runs in a process of
     // an ordinary user, who may reach the folder but not read the file.
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-    QProcess open;
-    open.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QStringLiteral(QOR_ENGINE_PEER),
-                           QString::fromStdString(path_)});
-    ASSERT_TRUE(open.waitForFinished(20000));
-    const std::string out = open.readAllStandardOutput().toStdString();
-    EXPECT_EQ(open.exitCode(), 1) << out << open.readAllStandardError().toStdString();
-    EXPECT_EQ(out.rfind("error " + std::to_string(err::NoPermission) + " ", 0), 0u) << out;
+    const test::ChildOutcome open =
+        test::runChild("setpriv",
+                       {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QStringLiteral(QOR_ENGINE_PEER),
+                        QString::fromStdString(path_)},
+                       QProcessEnvironment::systemEnvironment(), 20000);
+    EXPECT_EQ(open.exitCode, 1) << open.output;
+    EXPECT_EQ(open.standardOutput.rfind("error " + std::to_string(err::NoPermission) + " ", 0), 0u) << open.output;
 }
 
 TEST_F(OpenDatabaseTest, CreateRefusesToOverwrite) {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs engine_peer (peer/EnginePeer.cpp), a second process on a database file,
-// and talks to it line by line. Define QOR_ENGINE_PEER as the program's path.
+// and talks to it line by line (or runs it to its end through runChild).
+// Define QOR_ENGINE_PEER as the program's path.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace qor::test {
 
@@ -19,9 +22,7 @@ public:
     Peer(const std::string& file, const std::vector<std::string>& steps, int busyTimeoutMs = 0) {
         QStringList args{QString::fromStdString(file)};
         for (const auto& s : steps) args << QString::fromStdString(s);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QOR_DATABASE_BUSY_TIMEOUT_MS", QString::number(busyTimeoutMs));
-        process_.setProcessEnvironment(env);
+        process_.setProcessEnvironment(environment(busyTimeoutMs));
         process_.start(QStringLiteral(QOR_ENGINE_PEER), args);
         EXPECT_TRUE(process_.waitForStarted(10000)) << "engine_peer did not start";
     }
@@ -61,12 +62,19 @@ public:
     // Runs steps to their end; the exit status and what the peer wrote.
     static std::pair<int, std::string> run(const std::string& file, const std::vector<std::string>& steps,
                                            int busyTimeoutMs = 0) {
-        Peer peer(file, steps, busyTimeoutMs);
-        const int status = peer.finish();
-        return {status, peer.process_.readAllStandardOutput().toStdString() + peer.errors()};
+        QStringList args{QString::fromStdString(file)};
+        for (const auto& s : steps) args << QString::fromStdString(s);
+        const ChildOutcome r = runChild(QStringLiteral(QOR_ENGINE_PEER), args, environment(busyTimeoutMs), 20000);
+        return {r.exitCode, r.output};
     }
 
 private:
+    static QProcessEnvironment environment(int busyTimeoutMs) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QOR_DATABASE_BUSY_TIMEOUT_MS", QString::number(busyTimeoutMs));
+        return env;
+    }
+
     QProcess process_;
 };
 
