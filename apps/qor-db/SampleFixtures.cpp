@@ -302,7 +302,8 @@ void writeFixturesFile(const std::string& path, const QDate& today, const QTimeZ
 
     // The selections, the countdown and its switch row all look fixtures up by
     // their start: with the index a page or the next fixture is found directly.
-    sql.push_back("CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)");
+    // (A season stored as an import already has the fixtures' one.)
+    sql.push_back("CREATE INDEX IF NOT EXISTS fixtures_gmtdate ON fixtures (gmtdate)");
     sql.push_back("CREATE INDEX UserDates_gmtdate ON UserDates (gmtdate)");
 
     auto db = engine::createDatabase(path, database::databasePassword());

@@ -119,9 +119,10 @@ public:
 
     void execute() override {
         if (!conn_->isOpen()) throw objectClosed();
-        const auto translation = dialect::translate(sql_);
+        const auto query = detail::readQuery(*conn_, sql_);
+        const dialect::Translation& translation = query->translation;
         if (translation.hasTrailingStatement) {
-            throw engineError(err::CharactersAfterEnd, "Characters found after end of SQL statement.");
+            throw engineError(err::CharactersAfterEnd);
         }
         // The connection keeps the prepared statement for the next run; a lent
         // statement goes back reset, holding no lock and no value between runs.

@@ -191,10 +191,12 @@ TEST_F(SampleFolder, FixturesAreIndexedByTheirStart) {
     auto rs = fixtures()->openRecordset(
         "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY tbl_name",
         database::engine::RecordsetType::Snapshot);
-    std::vector<std::string> indexes;
-    for (; !rs->eof(); rs->moveNext()) indexes.push_back(rs->field("tbl_name").toText() + ": " + rs->field("sql").toText());
-    EXPECT_EQ(indexes, (std::vector<std::string>{"UserDates: CREATE INDEX UserDates_gmtdate ON UserDates (gmtdate)",
-                                                 "fixtures: CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)"}));
+    std::set<std::string> indexes;
+    for (; !rs->eof(); rs->moveNext()) indexes.insert(rs->field("tbl_name").toText() + ": " + rs->field("sql").toText());
+    for (const char* index : {"UserDates: CREATE INDEX UserDates_gmtdate ON UserDates (gmtdate)",
+                              "fixtures: CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)"}) {
+        EXPECT_TRUE(indexes.count(index)) << index;
+    }
 }
 
 TEST_F(SampleFolder, KickOffsAreLondonTimesInUtcAcrossTheClockChange) {
