@@ -1,7 +1,6 @@
-#include <unistd.h>
-
 #include "database/engine/Codec_p.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/FileAccess_p.h"
 
 namespace qor::database::engine::detail {
 
@@ -37,7 +36,7 @@ automation::Error unrecognized(const std::string& path) {
 }
 
 automation::Error noPermissionIfUnreadable(Connection& conn, int rc) {
-    if ((rc & 0xff) == SQLITE_CANTOPEN && ::access(conn.path.c_str(), R_OK) != 0) {
+    if ((rc & 0xff) == SQLITE_CANTOPEN && !readable(conn.path)) {
         return engineError(err::NoPermission, "Cannot open the file '" + conn.path + "': permission denied.");
     }
     return sqliteError(conn, rc);

@@ -1,22 +1,20 @@
 // Plain SQLite files, without encryption: the build that proves the engine
 // against the system's SQLite release. The password is not checked.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "database/engine/Codec_p.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/FileAccess_p.h"
 
 namespace qor::database::engine::detail {
 
 bool encrypts() { return false; }
 
 void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs) {
-    struct stat info {};
+    bool regular = false;
+    std::uint64_t size = 0;
     // The smallest page is 512 bytes, and a file is a whole number of pages.
-    if (::stat(conn.path.c_str(), &info) != 0 || info.st_size < 512 || info.st_size % 512 != 0) {
-        throw unrecognized(conn.path);
-    }
+    if (!fileInfo(conn.path, regular, size) || size < 512 || size % 512 != 0) throw unrecognized(conn.path);
     int rc = openHandle(conn, options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, busyTimeoutMs);
     if (rc != SQLITE_OK) throw noPermissionIfUnreadable(conn, rc);
     unsigned char header[16];

@@ -1,28 +1,21 @@
 // Files protected with SQLCipher 3's defaults (1024-byte pages, a 16-byte salt
 // at the start, PBKDF2-HMAC-SHA1), keyed with the library's password setting.
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <sys/stat.h>
-
-#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "database/engine/Codec_p.h"
+#include "database/engine/Crypto_p.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/FileAccess_p.h"
 
 namespace qor::database::engine::detail {
 
 namespace {
 
 constexpr std::size_t kPageSize = 1024;  // SQLCipher 3's page size
-
-using RawKey = std::array<unsigned char, 32>;
-using Salt = std::array<unsigned char, 16>;
 
 automation::Error notValidPassword() { return engineError(err::NotValidPassword, "Not a valid password."); }
 
@@ -52,15 +45,7 @@ std::map<std::string, RawKey>& keyCache() {
 }
 
 std::string cacheIndex(const std::string& password, const Salt& salt) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    EVP_DigestUpdate(ctx, salt.data(), salt.size());
-    EVP_DigestUpdate(ctx, password.data(), password.size());
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(digest), length);
+    return crypto::sha256(std::string_view(reinterpret_cast<const char*>(salt.data()), salt.size()), password);
 }
 
 int kdfIterations() {
@@ -82,13 +67,6 @@ int kdfIterations() {
     return iterations;
 }
 
-RawKey deriveKey(const std::string& password, const Salt& salt) {
-    RawKey key{};
-    PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                           kdfIterations(), static_cast<int>(key.size()), key.data());
-    return key;
-}
-
 std::optional<RawKey> cachedKey(const std::string& password, const Salt& salt) {
     const std::string index = cacheIndex(password, salt);
     std::lock_guard lock(keyMutex);
@@ -105,7 +83,7 @@ void rememberKey(const std::string& password, const Salt& salt, const RawKey& ke
 
 Salt randomSalt() {
     Salt salt{};
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+    if (!crypto::randomBytes(salt.data(), salt.size())) {
         throw engineError(err::EngineFailure, "No random source for a new database's salt.");
     }
     return salt;
@@ -129,31 +107,8 @@ std::string rawKeyText(const RawKey& key, const Salt* salt = nullptr) {
 
 // Overwrites a text that held key material before it is released.
 void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    if (!secret.empty()) crypto::cleanse(secret.data(), secret.size());
     secret.clear();
-}
-
-// True when the first page, decrypted with key, starts like a database page:
-// the key is right and a failure to read lies in the file's contents.
-bool pageOneDecrypts(const unsigned char* page, const RawKey& key) {
-    // SQLCipher 3 pages: 16 bytes of salt on page 1, then AES-256-CBC data; the
-    // last 48 bytes of each page hold the IV (first 16) and the HMAC.
-    constexpr std::size_t kReserve = 48, kSalt = 16;
-    unsigned char plain[32];
-    int length = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), page + kPageSize - kReserve) == 1;
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    ok = ok && EVP_DecryptUpdate(ctx, plain, &length, page + kSalt, 16) == 1 && length == 16;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) return false;
-    // The database header from offset 16: page size 1024, file format versions
-    // 1 or 2, 48 reserved bytes, payload fractions 64/32/32.
-    const bool looksRight = plain[0] == 0x04 && plain[1] == 0x00 && (plain[2] == 1 || plain[2] == 2) &&
-                            (plain[3] == 1 || plain[3] == 2) && plain[4] == kReserve && plain[5] == 64 &&
-                            plain[6] == 32 && plain[7] == 32;
-    OPENSSL_cleanse(plain, sizeof plain);
-    return looksRight;
 }
 
 // --- Opening -----------------------------------------------------------------
@@ -166,16 +121,38 @@ int keyAndRead(Connection& conn, const std::string& key) {
 
 }  // namespace
 
+RawKey deriveKey(const std::string& password, const Salt& salt) {
+    RawKey key{};
+    if (!crypto::pbkdf2HmacSha1(password, salt.data(), salt.size(), kdfIterations(), key.data(), key.size())) {
+        throw engineError(err::EngineFailure, "The database key could not be derived.");
+    }
+    return key;
+}
+
+bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& key) {
+    // SQLCipher 3 pages: 16 bytes of salt on page 1, then AES-256-CBC data; the
+    // last 48 bytes of each page hold the IV (first 16) and the HMAC.
+    constexpr std::size_t kReserve = 48, kSalt = 16;
+    if (size < kPageSize) return false;
+    unsigned char plain[16];
+    if (!crypto::aes256CbcDecrypt(key.data(), page + kPageSize - kReserve, page + kSalt, sizeof plain, plain)) return false;
+    // The database header from offset 16: page size 1024, file format versions
+    // 1 or 2, 48 reserved bytes, payload fractions 64/32/32.
+    const bool looksRight = plain[0] == 0x04 && plain[1] == 0x00 && (plain[2] == 1 || plain[2] == 2) &&
+                            (plain[3] == 1 || plain[3] == 2) && plain[4] == kReserve && plain[5] == 64 &&
+                            plain[6] == 32 && plain[7] == 32;
+    crypto::cleanse(plain, sizeof plain);
+    return looksRight;
+}
+
 bool encrypts() { return true; }
 
 void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs) {
-    struct stat info {};
+    bool regular = false;
+    std::uint64_t size = 0;
     // Every file of ours is a whole number of pages; anything else is not one
     // (or was cut short).
-    if (::stat(conn.path.c_str(), &info) != 0 || info.st_size < static_cast<off_t>(kPageSize) ||
-        info.st_size % static_cast<off_t>(kPageSize) != 0) {
-        throw unrecognized(conn.path);
-    }
+    if (!fileInfo(conn.path, regular, size) || size < kPageSize || size % kPageSize != 0) throw unrecognized(conn.path);
     const int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = openHandle(conn, flags, busyTimeoutMs);
     if (rc != SQLITE_OK) throw noPermissionIfUnreadable(conn, rc);
@@ -203,7 +180,7 @@ void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs) {
         conn.close();
         // The right key decrypts the first page's header even when the rest of
         // the file is damaged.
-        if (pageOneDecrypts(page, key)) throw unrecognized(conn.path);
+        if (pageOneDecrypts(page, sizeof page, key)) throw unrecognized(conn.path);
         // Let SQLCipher derive the key itself, in case the file was written with
         // settings other than the defaults assumed above; it is slow but rare.
         rc = openHandle(conn, flags, busyTimeoutMs);

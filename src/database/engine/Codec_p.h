@@ -4,6 +4,8 @@
 // CodecSqlCipher.cpp (the library's password-protected files) and
 // CodecPlain.cpp (the system's plain SQLite, unencrypted, for proving the
 // engine against another SQLite release).
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "database/engine/Engine.h"
@@ -19,6 +21,14 @@ void openFile(Connection& conn, const OpenOptions& options, int busyTimeoutMs);
 // Makes conn.path, an empty file just created, a new database of ours.
 void createFile(Connection& conn, const std::string& password, int busyTimeoutMs);
 bool encrypts();
+
+// SQLCipher's keys (CodecSqlCipher.cpp), for the tests that hold them against
+// SQLCipher's own: the key derived from a password and a file's salt, and
+// whether a first page decrypts with a key.
+using RawKey = std::array<unsigned char, 32>;
+using Salt = std::array<unsigned char, 16>;
+RawKey deriveKey(const std::string& password, const Salt& salt);
+bool pageOneDecrypts(const unsigned char* page, std::size_t size, const RawKey& key);
 
 // What both codecs share (Codec.cpp). Opens the connection without reading
 // anything yet, the busy wait set first; closed again on failure.

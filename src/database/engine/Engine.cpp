@@ -1,11 +1,6 @@
 #include "database/engine/Engine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +8,7 @@
 #include "database/engine/Codec_p.h"
 #include "database/engine/Dialect.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/FileAccess_p.h"
 #include "database/engine/Recordsets_p.h"
 #include "database/engine/Sqlite_p.h"
 #include "database/engine/Values_p.h"
@@ -43,10 +39,13 @@ automation::Error noPermission(const std::string& path) {
     return engineError(err::NoPermission, "Cannot open the file '" + path + "': permission denied.");
 }
 
-automation::Error fromErrno(int error, const std::string& path) {
-    if (error == EACCES || error == EPERM) return noPermission(path);
-    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return fileNotFound(path);
-    return engineError(err::EngineFailure, "Cannot open the file '" + path + "': " + std::strerror(error) + ".");
+automation::Error fileError(const detail::FileResult& result, const std::string& path) {
+    switch (result.problem) {
+    case detail::FileProblem::NoPermission: return noPermission(path);
+    case detail::FileProblem::NotFound: return fileNotFound(path);
+    case detail::FileProblem::Exists: return engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
+    default: return engineError(err::EngineFailure, "Cannot open the file '" + path + "': " + result.reason + ".");
+    }
 }
 
 int busyTimeoutOf(const OpenOptions& options) {
@@ -289,9 +288,10 @@ int busyTimeoutSetting() {
 
 std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options) {
     ++openedCount;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw fromErrno(errno, path);
-    if (!S_ISREG(info.st_mode)) throw unrecognized(path);
+    bool regular = false;
+    std::uint64_t size = 0;
+    if (auto r = detail::fileInfo(path, regular, size); !r) throw fileError(r, path);
+    if (!regular) throw unrecognized(path);
     auto conn = std::make_shared<Connection>(path);
     detail::openFile(*conn, options, busyTimeoutOf(options));
     configure(*conn, options);
@@ -300,16 +300,10 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
 
 std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password) {
     if (password.empty()) throw engineError(err::NotValidPassword, "Not a valid password: a new database needs one.");
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
-    // O_EXCL: never overwrite a file that appeared in the meantime. Nothing else
-    // has this new file open, so closing the descriptor drops nobody's lock.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
-        throw fromErrno(errno, path);
-    }
-    ::close(fd);
+    if (detail::entryExists(path)) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
+    // Exclusive: never overwrite a file that appeared in the meantime. Nothing
+    // else has this new file open, so closing it drops nobody's lock.
+    if (auto r = detail::createExclusive(path); !r) throw fileError(r, path);
     try {
         auto conn = std::make_shared<Connection>(path);
         detail::createFile(*conn, password, busyTimeoutSetting());
@@ -318,7 +312,7 @@ std::shared_ptr<Database> createDatabase(const std::string& path, const std::str
         configure(*conn, OpenOptions{});
         return std::make_shared<SqlDatabase>(std::move(conn));
     } catch (...) {
-        ::unlink(path.c_str());
+        detail::removeFile(path);
         throw;
     }
 }

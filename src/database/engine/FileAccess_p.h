@@ -1,7 +1,9 @@
 #pragma once
 // Private to the engine: the few file-system calls it makes itself before
-// SQLite opens a file (is it there, is it a whole number of pages, its first
-// page) and when it creates one. One backend per platform (posix/, win32/);
+// SQLite opens a file (is it there, is it a whole number of pages) and when it
+// creates one. Its first page is read through SQLite's own handle
+// (Connection::readRaw): opening and closing the file here would drop the
+// locks this process holds on it. One backend per platform (posix/, win32/);
 // paths are UTF-8.
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +21,6 @@ struct FileResult {
 
 // What the path names, following links.
 FileResult fileInfo(const std::string& path, bool& regularFile, std::uint64_t& size);
-// Up to size bytes from the start of the file.
-FileResult readStart(const std::string& path, unsigned char* buffer, std::size_t size, std::size_t& got);
 bool readable(const std::string& path);
 // Whether anything is there, a dangling link included.
 bool entryExists(const std::string& path);

@@ -127,4 +127,9 @@ int ForwardOnly::fieldCount() const {
     return static_cast<int>(columns_.size());
 }
 
+FieldType ForwardOnly::fieldType(int index) const {
+    checkOpen();
+    return fieldTypeOf(columns_[fieldIndex(columns_, index)]);
+}
+
 }  // namespace qor::database::engine::detail

@@ -42,6 +42,7 @@ public:
     automation::Variant fieldAt(int index) const override;
     std::vector<std::string> fieldNames() const override;
     int fieldCount() const override;
+    FieldType fieldType(int index) const override;
     void edit() override { readOnly(); }
     void addNew() override { readOnly(); }
     void setField(const std::string&, const automation::Variant&) override { readOnly(); }

@@ -218,4 +218,9 @@ int Keyset::fieldCount() const {
     return static_cast<int>(columns_.size());
 }
 
+FieldType Keyset::fieldType(int index) const {
+    checkOpen();
+    return fieldTypeOf(columns_[fieldIndex(columns_, index)]);
+}
+
 }  // namespace qor::database::engine::detail

@@ -37,6 +37,7 @@ public:
     automation::Variant fieldAt(int index) const override;
     std::vector<std::string> fieldNames() const override;
     int fieldCount() const override;
+    FieldType fieldType(int index) const override;
     void edit() override;
     void addNew() override;
     void setField(const std::string& name, const automation::Variant& value) override;

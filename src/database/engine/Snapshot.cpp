@@ -131,6 +131,11 @@ int Snapshot::fieldCount() const {
     return static_cast<int>(rows_.columns.size());
 }
 
+FieldType Snapshot::fieldType(int index) const {
+    checkOpen();
+    return fieldTypeOf(rows_.columns[fieldIndex(rows_.columns, index)]);
+}
+
 void Snapshot::readOnly() const {
     checkOpen();
     throw engineError(err::ReadOnly);

@@ -214,4 +214,17 @@ std::vector<std::string> namesOf(const std::vector<Column>& columns) {
     return names;
 }
 
+FieldType fieldTypeOf(const Column& column) {
+    switch (column.kind) {
+    case ColumnKind::Date: return FieldType::Date;
+    case ColumnKind::Boolean: return FieldType::Boolean;
+    case ColumnKind::Integer: return FieldType::Integer;
+    case ColumnKind::Long: return FieldType::Long;
+    case ColumnKind::Double: return FieldType::Double;
+    case ColumnKind::String: return FieldType::Text;
+    case ColumnKind::Auto: break;
+    }
+    return FieldType::Undeclared;
+}
+
 }  // namespace qor::database::engine::detail

@@ -125,6 +125,8 @@ int columnIndex(const std::vector<Column>& columns, std::string_view name);
 std::size_t fieldIndex(const std::vector<Column>& columns, std::string_view name);
 std::size_t fieldIndex(const std::vector<Column>& columns, int index);
 std::vector<std::string> namesOf(const std::vector<Column>& columns);
+// A column's type as hosts number them (Field.Type); Undeclared for an expression's.
+FieldType fieldTypeOf(const Column& column);
 
 // Values of the declared parameters of a stored query, shared by the query and
 // the recordsets opened from it (a requery takes the values of that moment).

@@ -548,5 +548,28 @@ TEST_F(RecordsetTest, AFailedRequeryKeepsTheRowsAndTheCursor) {
     EXPECT_EQ(keyset->field("info1l"), Variant("Alpha"));
 }
 
+// Another connection's committed changes (another session of this program,
+// as another program's) show under an open keyset when a row is read again;
+// a row it deleted answers 3167; one it added comes with requery.
+TEST_F(RecordsetTest, AnotherSessionsChangesShowWhenARowIsReadAgain) {
+    auto rs = all();
+    rs->setAbsolutePosition(1);
+    EXPECT_EQ(rs->field("info1l"), Variant("Bravo"));
+    auto other = openDatabase(path_, OpenOptions{false, false, connectString()});
+    other->execute("UPDATE fixtures SET info1l = 'Bravo again' WHERE orderid = 5");
+    other->execute("DELETE FROM fixtures WHERE orderid = 9");
+    other->execute("INSERT INTO fixtures (gmtdate, info1l, orderid) VALUES (#12/19/2026#, 'Echo', 7)");
+    rs->setAbsolutePosition(0);
+    rs->setAbsolutePosition(1);
+    EXPECT_EQ(rs->field("info1l"), Variant("Bravo again"));
+    rs->moveNext();
+    EXPECT_ENGINE_ERROR(rs->field("info1l"), err::RecordDeleted);
+    EXPECT_EQ(rs->recordCount(), 4);
+    rs->requery();
+    EXPECT_EQ(rs->recordCount(), 4);
+    rs->setAbsolutePosition(1);
+    EXPECT_EQ(rs->field("info1l"), Variant("Echo"));
+}
+
 }  // namespace
 }  // namespace qor::database::engine

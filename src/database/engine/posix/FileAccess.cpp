@@ -27,19 +27,6 @@ FileResult fileInfo(const std::string& path, bool& regularFile, std::uint64_t& s
     return {};
 }
 
-FileResult readStart(const std::string& path, unsigned char* buffer, std::size_t size, std::size_t& got) {
-    got = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fromErrno(errno);
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return {};
-}
-
 bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool entryExists(const std::string& path) {

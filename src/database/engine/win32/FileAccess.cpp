@@ -43,21 +43,6 @@ FileResult fileInfo(const std::string& path, bool& regularFile, std::uint64_t& s
     return {};
 }
 
-FileResult readStart(const std::string& path, unsigned char* buffer, std::size_t size, std::size_t& got) {
-    got = 0;
-    // Shared for reading and writing: another session may have the file open.
-    HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return fromLastError();
-    while (got < size) {
-        DWORD n = 0;
-        if (!::ReadFile(file, buffer + got, static_cast<DWORD>(size - got), &n, nullptr) || n == 0) break;
-        got += n;
-    }
-    ::CloseHandle(file);
-    return {};
-}
-
 bool readable(const std::string& path) {
     HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -9,6 +9,7 @@
 
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
+#include "database/engine/Codec_p.h"
 #include "database/engine/Crypto_p.h"
 #include "database/engine/Engine.h"
 #include "database/engine/Sqlite_p.h"

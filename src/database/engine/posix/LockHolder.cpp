@@ -1,8 +1,8 @@
-// Who holds a file's write lock, for the text of error 3260. SQLite takes its
-// locks with fcntl on a few bytes at the 1 GiB offset; the kernel lists every
-// such lock with its owner's process in /proc/locks. The file is never opened
-// here: closing any descriptor of a file drops every fcntl lock this process
-// holds on it, SQLite's included.
+// Who holds a file's write lock, for the text of error 3260, on Linux. SQLite
+// takes its locks with fcntl on a few bytes at the 1 GiB offset; the kernel
+// lists every such lock with its owner's process in /proc/locks. The file is
+// never opened here: closing any descriptor of a file drops every fcntl lock
+// this process holds on it, SQLite's included.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
