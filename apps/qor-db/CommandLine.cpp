@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -14,53 +14,18 @@
 #include "database/engine/Engine.h"
 #include "database/engine/Transaction.h"
 #include "interchange/Csv.h"
+#include "ToolCommandLine.h"
+#include "ToolJson.h"
 
 namespace qor::dbtool {
 
 namespace engine = database::engine;
 using automation::Variant;
-using automation::VarType;
 
 namespace {
 
 std::shared_ptr<engine::Database> openFile(const std::string& path) {
     return engine::openDatabase(path, engine::OpenOptions{false, false, database::connectString()});
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static const char* hex = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xf];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + '"';
-}
-
-std::string jsonValue(const Variant& v) {
-    switch (v.type()) {
-    case VarType::Empty:
-    case VarType::Null: return "null";
-    case VarType::Boolean: return v.toBoolean() ? "true" : "false";
-    case VarType::Integer:
-    case VarType::Long: return v.toText();
-    // JSON has no infinity or NaN, which a REAL column can hold.
-    case VarType::Double: return std::isfinite(v.toDouble()) ? v.toText() : "null";
-    default: return jsonString(v.toText());
-    }
 }
 
 void printRows(engine::Recordset& rs, bool json, std::ostream& out) {
@@ -70,16 +35,17 @@ void printRows(engine::Recordset& rs, bool json, std::ostream& out) {
         out << '\n';
     }
     for (; !rs.eof(); rs.moveNext()) {
-        if (json) out << '{';
+        if (json) {
+            tools::Json row = tools::Json::object();
+            for (std::size_t i = 0; i < names.size(); ++i) row[names[i]] = tools::jsonValue(rs.fieldAt(static_cast<int>(i)));
+            out << tools::jsonText(row) << '\n';
+            continue;
+        }
         for (std::size_t i = 0; i < names.size(); ++i) {
             const Variant v = rs.fieldAt(static_cast<int>(i));
-            if (json) {
-                out << (i ? "," : "") << jsonString(names[i]) << ':' << jsonValue(v);
-            } else {
-                out << (i ? "\t" : "") << (v.isNull() ? std::string() : tsvField(v.toText()));
-            }
+            out << (i ? "\t" : "") << (v.isNull() ? std::string() : tsvField(v.toText()));
         }
-        out << (json ? "}\n" : "\n");
+        out << '\n';
     }
 }
 
@@ -108,7 +74,8 @@ void setFromText(engine::Recordset& rs, const std::string& name, const interchan
     }
 }
 
-void importCsv(const std::vector<std::string>& a, std::ostream& out) {
+void importCsv(const CommandArgs& args, std::ostream& out) {
+    const auto& a = args.positional;
     std::ifstream in(a[2], std::ios::binary);
     if (!in) throw std::runtime_error("Cannot read '" + a[2] + "'.");
     interchange::CsvRecordReader reader(in);
@@ -148,35 +115,44 @@ void importCsv(const std::vector<std::string>& a, std::ostream& out) {
     out << row - 1 << " records imported into " << a[1] << '\n';
 }
 
+using Args = const CommandArgs&;
+
 std::vector<Command> builtins() {
     std::vector<Command> c;
-    c.push_back({"create", "FILE", 1, 1, [](const std::vector<std::string>& a, std::ostream&) {
-                     engine::createDatabase(a[0], database::databasePassword())->close();
-                 }});
-    c.push_back({"sql", "FILE SQL [--json]", 2, 3, [](const std::vector<std::string>& a, std::ostream& out) {
-                     const bool json = a.size() == 3;
-                     if (json && a[2] != "--json") throw std::invalid_argument("unknown option '" + a[2] + "'");
-                     auto db = openFile(a[0]);
+    c.push_back({"create", "FILE", "Creates an empty database file with the library's password.", "", {}, 1, 1,
+                 [](Args a, std::ostream&) { engine::createDatabase(a.positional[0], database::databasePassword())->close(); }});
+    c.push_back({"sql", "FILE SQL [--json]", "Runs one statement; a SELECT prints its rows.",
+                 "Runs one statement; a SELECT prints its rows, tab-separated under a line of the column names (a "
+                 "tab, a line break or a backslash in a value as \\t, \\n, \\\\), or one JSON object a line with "
+                 "--json.",
+                 {{"json", "", "One JSON object a line, its members in the columns' order; dates as "
+                               "YYYY-MM-DDTHH:MM:SS; bytes that are not UTF-8 as U+FFFD."}},
+                 2, 2,
+                 [](Args a, std::ostream& out) {
+                     auto db = openFile(a.positional[0]);
+                     const std::string& sql = a.positional[1];
                      try {
-                         db->execute(a[1]);
+                         db->execute(sql);
                      } catch (const automation::Error& e) {
                          if (e.number() != engine::err::CannotExecuteSelect) throw;
-                         printRows(*db->openRecordset(a[1], engine::RecordsetType::Snapshot), json, out);
+                         printRows(*db->openRecordset(sql, engine::RecordsetType::Snapshot), a.flag("json"), out);
                      }
                  }});
-    c.push_back({"define-query", "FILE NAME SQL", 3, 3, [](const std::vector<std::string>& a, std::ostream&) {
-                     openFile(a[0])->createQueryDef(a[1], a[2]);
+    c.push_back({"define-query", "FILE NAME SQL", "Stores a query under NAME.", "", {}, 3, 3,
+                 [](Args a, std::ostream&) { openFile(a.positional[0])->createQueryDef(a.positional[1], a.positional[2]); }});
+    c.push_back({"queries", "FILE", "Lists the stored queries.", "", {}, 1, 1, [](Args a, std::ostream& out) {
+                     for (const auto& n : openFile(a.positional[0])->queryDefNames()) out << n << '\n';
                  }});
-    c.push_back({"queries", "FILE", 1, 1, [](const std::vector<std::string>& a, std::ostream& out) {
-                     for (const auto& n : openFile(a[0])->queryDefNames()) out << n << '\n';
+    c.push_back({"show-query", "FILE NAME", "Prints the text of a stored query.", "", {}, 2, 2,
+                 [](Args a, std::ostream& out) { out << openFile(a.positional[0])->queryDef(a.positional[1])->sql() << '\n'; }});
+    c.push_back({"tables", "FILE", "Lists the tables.", "", {}, 1, 1, [](Args a, std::ostream& out) {
+                     for (const auto& n : openFile(a.positional[0])->tableNames()) out << n << '\n';
                  }});
-    c.push_back({"show-query", "FILE NAME", 2, 2, [](const std::vector<std::string>& a, std::ostream& out) {
-                     out << openFile(a[0])->queryDef(a[1])->sql() << '\n';
-                 }});
-    c.push_back({"tables", "FILE", 1, 1, [](const std::vector<std::string>& a, std::ostream& out) {
-                     for (const auto& n : openFile(a[0])->tableNames()) out << n << '\n';
-                 }});
-    c.push_back({"import-csv", "FILE TABLE CSVFILE", 3, 3, importCsv});
+    c.push_back({"import-csv", "FILE TABLE CSVFILE", "Adds the records of a CSV file to a table, all or none.",
+                 "Adds the records of a CSV file (a header row naming TABLE's columns) to TABLE in one transaction: "
+                 "a record that does not fit leaves the table as it was. An empty unquoted field is Null; a date "
+                 "column also takes 12/20/2026 14:30.",
+                 {}, 3, 3, importCsv});
     return c;
 }
 
@@ -185,20 +161,24 @@ std::vector<Command>& registry() {
     return commands;
 }
 
-std::string oneLine(std::string text) {
-    for (auto& ch : text) {
-        if (ch == '\n' || ch == '\r') ch = ' ';
-    }
-    return text;
-}
-
-void usage(std::ostream& err) {
-    err << "usage:";
-    for (const auto& c : registry()) err << " qor-db " << c.name << ' ' << c.usage << " |";
-    err << " (password from the library's setting)\n";
-}
+constexpr const char* kTool = "qor-db";
 
 }  // namespace
+
+std::string toolHelp() {
+    tools::ToolCommandLine line(kTool, "COMMAND ARGUMENTS... [options]",
+                                "Creates, fills and inspects the library's password-protected data files, imports "
+                                "and exports fixtures, and writes sample application folders.");
+    std::vector<std::pair<std::string, std::string>> commands;
+    for (const auto& c : registry()) commands.emplace_back(c.name, c.summary);
+    line.section("Commands", commands);
+    line.epilog("\"qor-db COMMAND --help\" shows a command's arguments and options.\n"
+                "The database password is the library's setting (QOR_DATABASE_PASSWORD), never an argument, so that "
+                "it shows in no process list or shell history.\n"
+                "\nExit status: 0 done; 1 the command failed (one line on standard error says why); 2 a wrong "
+                "command line.");
+    return line.helpText();
+}
 
 std::string tsvField(const std::string& text) {
     std::string out;
@@ -220,35 +200,37 @@ bool registerCommand(Command command) {
 }
 
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    if (argc < 2) {
-        usage(err);
-        return 1;
-    }
+    using tools::oneLine;
+    if (argc < 2) return tools::wrongUsage(err, kTool, "no command given");
     const std::string name = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    for (const auto& c : registry()) {
-        if (c.name != name) continue;
-        if (args.size() < c.minArgs || args.size() > c.maxArgs) {
-            err << "qor-db: usage: qor-db " << c.name << ' ' << c.usage << '\n';
-            return 1;
-        }
-        try {
-            c.run(args, out);
-            out.flush();
-            return 0;
-        } catch (const UsageError& e) {
-            err << "qor-db " << c.name << ": " << oneLine(e.what()) << '\n';
-            return 2;
-        } catch (const automation::Error& e) {
-            err << "qor-db: error " << e.number() << ": " << oneLine(e.description()) << '\n';
-        } catch (const std::exception& e) {
-            err << "qor-db: " << oneLine(e.what()) << '\n';
-        }
-        return 1;
+    if (name == "--help" || name == "-h" || name == "help") {
+        out << toolHelp();
+        return 0;
     }
-    err << "qor-db: unknown command '" << oneLine(name) << "'; commands:";
-    for (const auto& c : registry()) err << ' ' << c.name;
-    err << '\n';
+    if (name == "--version") {
+        out << tools::versionLine(kTool) << '\n';
+        return 0;
+    }
+    const auto command = std::find_if(registry().begin(), registry().end(), [&](const Command& c) { return c.name == name; });
+    if (command == registry().end()) {
+        std::string known;
+        for (const auto& c : registry()) known += (known.empty() ? "" : ", ") + c.name;
+        const std::string what = name.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '";
+        return tools::wrongUsage(err, kTool, what + name + "'; the commands: " + known);
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        const CommandArgs parsed = parseCommandArgs(*command, args, out);
+        if (!parsed.help) command->run(parsed, out);
+        out.flush();
+        return 0;
+    } catch (const UsageError& e) {
+        return tools::wrongUsage(err, std::string(kTool) + " " + name, e.what());
+    } catch (const automation::Error& e) {
+        err << kTool << ": error " << e.number() << ": " << oneLine(e.description()) << '\n';
+    } catch (const std::exception& e) {
+        err << kTool << ": " << oneLine(e.what()) << '\n';
+    }
     return 1;
 }
 

@@ -1,56 +1,57 @@
 #include "CommandOptions.h"
 
-#include <QCommandLineParser>
+#include <memory>
 #include <ostream>
 
 #include "CommandLine.h"
+#include "ToolCommandLine.h"
 
 namespace qor::dbtool {
+namespace {
 
-CommandArgs parseCommandArgs(const std::string& usage, const std::string& summary, const std::vector<OptionSpec>& specs,
-                             const std::vector<std::string>& args, std::size_t minPositional,
-                             std::size_t maxPositional, std::ostream& out) {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOption(QCommandLineOption(QStringList{"h", "help"}, "Shows this help."));
-    for (const auto& s : specs) {
-        QCommandLineOption o(QString::fromStdString(s.name), QString::fromStdString(s.help));
-        if (!s.valueName.empty()) o.setValueName(QString::fromStdString(s.valueName));
-        parser.addOption(o);
-    }
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+std::unique_ptr<tools::ToolCommandLine> lineOf(const Command& c) {
+    auto line = std::make_unique<tools::ToolCommandLine>("qor-db", c.name + " " + c.synopsis,
+                                                         c.description.empty() ? c.summary : c.description);
+    // "-json" reads as "--json", as the earlier tool took it.
+    line->parser().setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const auto& s : c.options)
+        line->add({{QString::fromStdString(s.name)}, QString::fromStdString(s.valueName), QString::fromStdString(s.help), {}});
+    return line;
+}
+
+}  // namespace
+
+std::string commandHelp(const Command& command) { return lineOf(command)->helpText(); }
+
+CommandArgs parseCommandArgs(const Command& c, const std::vector<std::string>& args, std::ostream& out) {
+    auto line = lineOf(c);
     QStringList list{"qor-db"};
     for (const auto& a : args) list << QString::fromStdString(a);
-    if (!parser.parse(list)) throw UsageError(parser.errorText().toStdString());
 
     CommandArgs result;
-    if (parser.isSet("help")) {
-        out << "usage: qor-db " << usage << "\n" << summary << "\n";
-        if (!specs.empty()) out << "\noptions:\n";
-        for (const auto& s : specs) {
-            std::string left = "  --" + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
-            if (left.size() < 26) left.resize(26, ' ');
-            else left += "  ";
-            out << left << s.help << '\n';
-        }
-        out << "  --help                  Shows this help.\n";
-        result.help = true;
-        return result;
+    switch (line->read(list)) {
+    case tools::ToolCommandLine::Outcome::Wrong: throw UsageError(line->error());
+    case tools::ToolCommandLine::Outcome::Help: out << line->helpText(); result.help = true; return result;
+    case tools::ToolCommandLine::Outcome::Version: out << tools::versionLine("qor-db") << '\n'; result.help = true; return result;
+    case tools::ToolCommandLine::Outcome::Go: break;
     }
-    for (const auto& s : specs) {
+    for (const auto& s : c.options) {
         const QString name = QString::fromStdString(s.name);
-        if (!parser.isSet(name)) continue;
+        if (!line->isSet(name)) continue;
         if (s.valueName.empty()) {
             result.flags.insert(s.name);
         } else {
-            const QStringList values = parser.values(name);
+            const QStringList values = line->values(name);
             if (values.size() > 1) throw UsageError("--" + s.name + " is given more than once");
             result.values[s.name] = values.front().toStdString();
         }
     }
-    for (const auto& p : parser.positionalArguments()) result.positional.push_back(p.toStdString());
-    if (result.positional.size() < minPositional) throw UsageError("too few arguments; usage: qor-db " + usage);
-    if (result.positional.size() > maxPositional) throw UsageError("too many arguments; usage: qor-db " + usage);
+    for (const auto& p : line->positional()) result.positional.push_back(p.toStdString());
+    const std::string usage = "usage: qor-db " + c.name + " " + c.synopsis;
+    if (result.positional.size() < c.minArgs) throw UsageError("too few arguments; " + usage);
+    if (c.maxArgs != kAny && result.positional.size() > c.maxArgs) throw UsageError("too many arguments; " + usage);
     return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Options of one subcommand, read with QCommandLineParser: "--name value" or
-// "--name=value", flags, and the positional arguments. --help prints the usage
-// on standard output; a wrong option is a UsageError (exit status 2).
-#include <QStringList>
+// Options of one subcommand, read with QCommandLineParser through the tools'
+// common command line: "--name value" or "--name=value", flags, and the
+// positional arguments. --help prints the command's usage on standard output;
+// a wrong option is a UsageError (exit status 2).
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace qor::dbtool {
+
+struct Command;
 
 struct OptionSpec {
     std::string name;       // without the dashes
@@ -31,10 +33,10 @@ struct CommandArgs {
     bool flag(const std::string& name) const { return flags.count(name) > 0; }
 };
 
-// usage: the line after "qor-db", e.g. "import FILE.qor SOURCE... [options]";
-// minPositional/maxPositional: how many plain arguments the command takes.
-CommandArgs parseCommandArgs(const std::string& usage, const std::string& summary, const std::vector<OptionSpec>& specs,
-                             const std::vector<std::string>& args, std::size_t minPositional,
-                             std::size_t maxPositional, std::ostream& out);
+// Reads the arguments after the command's name as the command declares them.
+CommandArgs parseCommandArgs(const Command& command, const std::vector<std::string>& args, std::ostream& out);
+
+// The command's --help text.
+std::string commandHelp(const Command& command);
 
 }  // namespace qor::dbtool

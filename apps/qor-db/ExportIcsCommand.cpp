@@ -73,13 +73,7 @@ std::map<std::string, std::string> displayTexts(const std::string& fixturesPath)
     return strings;
 }
 
-void exportIcsCommand(const std::vector<std::string>& a, std::ostream& out) {
-    const auto args = parseCommandArgs(
-        "export-ics FILE.qor QUERY [name=value...] [options]",
-        "Writes the fixtures of a stored query (e.g. FixtureList2 p_teamid=1) as an iCalendar file. Parameters not "
-        "given are Null, except a team parameter (…teamid), which is the application folder's team.",
-        exportOptions(), a, 2, static_cast<std::size_t>(-1), out);
-    if (args.help) return;
+void exportIcsCommand(const CommandArgs& args, std::ostream& out) {
     ix::ExportOptions options;
     if (const auto p = args.value("postponed")) {
         if (*p == "omit") options.postponed = ix::PostponedRows::Omit;
@@ -141,8 +135,11 @@ void exportIcsCommand(const std::vector<std::string>& a, std::ostream& out) {
     }
 }
 
-const bool registered = registerCommand({"export-ics", "FILE.qor QUERY [name=value...] [--output F] [--postponed omit|mark] (--help)",
-                                         0, static_cast<std::size_t>(-1), exportIcsCommand});
+const bool registered = registerCommand(
+    {"export-ics", "FILE.qor QUERY [name=value...] [options]", "Writes the fixtures of a stored query as a calendar.",
+     "Writes the fixtures of a stored query (e.g. FixtureList2 p_teamid=1) as an iCalendar file. Parameters not "
+     "given are Null, except a team parameter (...teamid), which is the application folder's team.",
+     exportOptions(), 2, kAnyNumber, exportIcsCommand});
 
 }  // namespace
 }  // namespace qor::dbtool

@@ -28,13 +28,7 @@ std::vector<OptionSpec> importOptions() {
     return specs;
 }
 
-void importCommand(const std::vector<std::string>& a, std::ostream& out) {
-    const auto args = parseCommandArgs(
-        "import FILE.qor SOURCE... [options]",
-        "Imports fixtures from iCalendar files, open football seasons (JSON) and CSV tables; a second import of a "
-        "source updates the fixtures it stored instead of adding them again.",
-        importOptions(), a, 2, static_cast<std::size_t>(-1), out);
-    if (args.help) return;
+void importCommand(const CommandArgs& args, std::ostream& out) {
     const SourceArgs source = sourceArgs(args);
     const std::string file = args.positional[0];
     const std::vector<std::string> sources(args.positional.begin() + 1, args.positional.end());
@@ -83,8 +77,11 @@ void importCommand(const std::vector<std::string>& a, std::ostream& out) {
     if (args.flag("notify")) notifyUpdated(out);
 }
 
-const bool registered = registerCommand({"import", "FILE.qor SOURCE... [--format F] [--zone Z] [--prune] [--notify] (--help)", 0,
-                                         static_cast<std::size_t>(-1), importCommand});
+const bool registered = registerCommand(
+    {"import", "FILE.qor SOURCE... [options]", "Imports fixtures from calendars, seasons and tables.",
+     "Imports fixtures from iCalendar files, open football seasons (JSON) and CSV tables; a second import of a "
+     "source updates the fixtures it stored instead of adding them again.",
+     importOptions(), 2, kAnyNumber, importCommand});
 
 }  // namespace
 }  // namespace qor::dbtool

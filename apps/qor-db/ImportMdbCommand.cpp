@@ -9,14 +9,7 @@
 namespace qor::dbtool {
 namespace {
 
-void importMdbCommand(const std::vector<std::string>& a, std::ostream& out) {
-    const auto args = parseCommandArgs(
-        "import-mdb OLD.mdb FILE.qor",
-        "Copies the tables of a Jet 3 or Jet 4 file (names, column types, values, Nulls, dates, Yes/No) and the "
-        "stored queries the engine accepts into FILE.qor (created when missing), in one transaction; every column "
-        "and query that cannot be carried is listed with the reason.",
-        {}, a, 2, 2, out);
-    if (args.help) return;
+void importMdbCommand(const CommandArgs& args, std::ostream& out) {
     const auto report = interchange::migrateJetFile(args.positional[0], args.positional[1]);
     for (const auto& t : report.tables) out << "table " << t.name << ": " << t.rows << " records\n";
     for (const auto& [column, why] : report.columnsLeftOut) out << "column " << column << " not carried: " << why << '\n';
@@ -26,7 +19,12 @@ void importMdbCommand(const std::vector<std::string>& a, std::ostream& out) {
         << report.queriesLeftOut.size() << " queries not carried\n";
 }
 
-const bool registered = registerCommand({"import-mdb", "OLD.mdb FILE.qor (--help)", 0, static_cast<std::size_t>(-1), importMdbCommand});
+const bool registered = registerCommand(
+    {"import-mdb", "OLD.mdb FILE.qor", "Copies the tables and stored queries of a Jet file.",
+     "Copies the tables of a Jet 3 or Jet 4 file (names, column types, values, Nulls, dates, Yes/No) and the "
+     "stored queries the engine accepts into FILE.qor (created when missing), in one transaction; every column "
+     "and query that cannot be carried is listed with the reason.",
+     {}, 2, 2, importMdbCommand});
 
 }  // namespace
 }  // namespace qor::dbtool

@@ -44,13 +44,7 @@ std::vector<OptionSpec> sampleOptions() {
     return specs;
 }
 
-void sampleCommand(const std::vector<std::string>& a, std::ostream& out) {
-    const auto args = parseCommandArgs(
-        "sample DIR [--today YYYY-MM-DD] [--season FILE [--zone ZONE] [--team NAME] ...]",
-        "Writes an application folder to try the controls on: the two database files, pictures, maps pages and "
-        "sounds. Its fixtures are a real season moved by whole weeks so that it lies around the day.",
-        sampleOptions(), a, 1, 1, out);
-    if (args.help) return;
+void sampleCommand(const CommandArgs& args, std::ostream& out) {
     // The only reading of the machine's clock: which day the sample is built around.
     const QDate today = args.value("today") ? parseDay(*args.value("today")) : QDateTime::currentDateTimeUtc().date();
     std::optional<SeasonFile> season;
@@ -69,7 +63,12 @@ void sampleCommand(const std::vector<std::string>& a, std::ostream& out) {
 }
 
 const bool registered = registerCommand(
-    {"sample", "DIR [--today YYYY-MM-DD] [--season FILE ...] (--help)", 0, static_cast<std::size_t>(-1), sampleCommand});
+    {"sample", "DIR [--today YYYY-MM-DD] [--season FILE [--zone ZONE] [--team NAME] ...]",
+     "Writes an application folder to try the controls on.",
+     "Writes an application folder to try the controls on: the two database files, pictures, maps pages and "
+     "sounds. Its fixtures are a real season moved by whole weeks so that it lies around the day; the same day "
+     "always gives the same folder. It writes over no database file.",
+     sampleOptions(), 1, 1, sampleCommand});
 
 }  // namespace
 

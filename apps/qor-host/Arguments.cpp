@@ -31,10 +31,6 @@ bool digitsAt(std::string_view s, std::size_t pos, std::size_t count, int& out) 
 
 }  // namespace
 
-std::string usage() {
-    return "usage: qor-host --app DIR [--now YYYY-MM-DDTHH:MM:SSZ] [--answer ok|cancel]";
-}
-
 automation::Date parseDate(std::string_view text, bool allowZ) {
     std::string_view s = text;
     if (allowZ && !s.empty() && s.back() == 'Z') s.remove_suffix(1);
@@ -104,37 +100,54 @@ std::optional<CommandLine> splitCommand(std::string_view line) {
     return c;
 }
 
-Options parseOptions(const std::vector<std::string>& args) {
+std::unique_ptr<tools::ToolCommandLine> commandLine() {
+    auto line = std::make_unique<tools::ToolCommandLine>(
+        kSource, "--app DIR [--now YYYY-MM-DDTHH:MM:SSZ] [--answer ok|cancel]",
+        "Hosts the library's controls without a window: reads one command a line on standard input and writes "
+        "one JSON object a line on standard output.");
+    line->add({{"app"}, "DIR", "The application folder handed to every start (required).", {}})
+        .add({{"now"}, "TIME", "Fixes the UTC clock at TIME (YYYY-MM-DD[THH:MM:SS][Z]); it then moves only when told.", {}})
+        .add({{"answer"}, "ok|cancel", "How message boxes are answered (default ok).", {}})
+        .epilog("Exit status: 0 at the end of the input or after quit; 2 for a wrong command line, which also "
+                "writes one {\"error\":...} line.\nThe commands and the lines they write: see the README.");
+    return line;
+}
+
+Options optionsOf(const tools::ToolCommandLine& line) {
     Options o;
-    bool haveApp = false;
-    const auto bad = [](const std::string& why) { return Error(errc::InvalidArgument, why + "\n" + usage(), kSource); };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a != "--app" && a != "--now" && a != "--answer") throw bad("unknown option \"" + a + "\"");
-        if (i + 1 >= args.size()) throw bad(a + " needs a value");
-        const std::string& v = args[++i];
-        if (a == "--app") {
-            if (v.empty()) throw bad("--app needs a folder");
-            o.appPath = v;
-            // The library appends relative paths directly to the folder.
-            if (o.appPath.back() != '/') o.appPath += '/';
-            haveApp = true;
-        } else if (a == "--now") {
-            try {
-                o.now = parseDate(v, true);
-            } catch (const Error& e) {
-                throw bad("--now: " + e.description());
-            }
-        } else if (v == "ok") {
-            o.answer = Answer::Ok;
-        } else if (v == "cancel") {
-            o.answer = Answer::Cancel;
-        } else {
-            throw bad("--answer is ok or cancel, not \"" + v + "\"");
+    const auto bad = [](const std::string& why) { return Error(errc::InvalidArgument, why, kSource); };
+    // Each option once: a second value would silently win or lose.
+    for (const char* name : {"app", "now", "answer"}) {
+        if (line.values(name).size() > 1) throw bad(std::string("--") + name + " is given more than once");
+    }
+    if (!line.positional().isEmpty()) throw bad("unexpected argument \"" + line.positional().first().toStdString() + "\"");
+    if (!line.isSet("app")) throw bad("--app is required");
+    o.appPath = line.value("app").toStdString();
+    if (o.appPath.empty()) throw bad("--app needs a folder");
+    // The library appends relative paths directly to the folder.
+    if (o.appPath.back() != '/') o.appPath += '/';
+    if (line.isSet("now")) {
+        try {
+            o.now = parseDate(line.value("now").toStdString(), true);
+        } catch (const Error& e) {
+            throw bad("--now: " + e.description());
         }
     }
-    if (!haveApp) throw bad("--app is required");
+    if (line.isSet("answer")) {
+        const std::string v = line.value("answer").toStdString();
+        if (v == "ok") o.answer = Answer::Ok;
+        else if (v == "cancel") o.answer = Answer::Cancel;
+        else throw bad("--answer is ok or cancel, not \"" + v + "\"");
+    }
     return o;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    auto line = commandLine();
+    QStringList list{kSource};
+    for (const auto& a : args) list << QString::fromStdString(a);
+    if (line->read(list) == tools::ToolCommandLine::Outcome::Wrong) throw Error(errc::InvalidArgument, line->error(), kSource);
+    return optionsOf(*line);
 }
 
 }  // namespace qor::host

@@ -1,11 +1,13 @@
 #pragma once
 // Reading the host's own command line and the arguments of its commands.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ToolCommandLine.h"
 #include "automation/Date.h"
 
 namespace qor::host {
@@ -18,9 +20,13 @@ struct Options {
     Answer answer = Answer::Ok;
 };
 
-// Throws automation::Error (number 5) with a usage text on a bad command line.
+// The host's command line: its options, --help and --version.
+std::unique_ptr<tools::ToolCommandLine> commandLine();
+// The options of a command line that commandLine() has read; throws
+// automation::Error (number 5) with a one-line reason when one is wrong.
+Options optionsOf(const tools::ToolCommandLine& line);
+// Both, for the arguments after the program's name; a wrong option throws too.
 Options parseOptions(const std::vector<std::string>& args);
-std::string usage();
 
 // "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS", with a trailing "Z" when allowZ.
 // Throws automation::Error 13 for any other text and 5 for a date that does not exist.

@@ -104,14 +104,13 @@ void ReportingSound::playSound(const std::string& appPath, std::int32_t number, 
 void ReportingSound::playSound(const std::string& appPath, std::int32_t number, const std::string& name,
                                companion::PlayFlags flags) {
     // The three flags in the callers' order, as the published call passes them.
-    const auto b = [flags](companion::PlayFlags f) { return std::string(has(flags, f) ? "true" : "false"); };
     using companion::PlayFlags;
+    const Json flagList = {has(flags, PlayFlags::First), has(flags, PlayFlags::Second), has(flags, PlayFlags::Third)};
     writeLine(wrapped("sound", JsonObject()
                                    .str("appPath", appPath)
                                    .num("number", number)
                                    .str("name", name)
-                                   .raw("flags", '[' + b(PlayFlags::First) + "," + b(PlayFlags::Second) + "," +
-                                                     b(PlayFlags::Third) + "]")));
+                                   .put("flags", flagList)));
 }
 
 void HeadlessScrollbox::clearItems() {

@@ -27,8 +27,6 @@ void expectWords(const std::string& name, const std::vector<std::string>& words,
         throw Error(errc::WrongArguments, "usage: " + name + (*form ? " " : "") + form, kSource);
 }
 
-std::string boolJson(bool v) { return v ? "true" : "false"; }
-
 // The fixed clock moves only within the date range; past it, it stays where it is.
 void advanceClock(platform::SettableClock& clock, double seconds) {
     const automation::Date next = clock.utcNow().addSeconds(seconds);
@@ -130,15 +128,10 @@ database::QORDatabase& Host::session(const std::string& command) {
 
 void Host::writeCells() {
     const auto& c = countdown();
-    std::string cells = "[";
-    for (int i = 0; i < controls::Countdown::kCellCount; ++i) {
-        if (i) cells += ',';
-        const std::string name = c.cellName(i);
-        cells += c.cell(i) ? jsonString(name) : "null";
-    }
-    cells += ']';
+    Json cells = Json::array();
+    for (int i = 0; i < controls::Countdown::kCellCount; ++i) cells.push_back(c.cell(i) ? Json(c.cellName(i)) : Json());
     JsonObject o;
-    o.raw("cells", cells).boolean("timer", c.timerEnabled());
+    o.put("cells", std::move(cells)).boolean("timer", c.timerEnabled());
     if (const auto& e = c.lastTickError())
         o.object("tickError", JsonObject()
                                   .num("number", e->number())
@@ -154,7 +147,7 @@ void Host::registerCommands() {
     commands_["main.start"] = [this, noArgs](const Command& c) {
         noArgs(c);
         fixtureList().start(options_.appPath);
-        return std::string("null");
+        return Json();
     };
     commands_["main.selectFixtureMode"] = [this](const Command& c) {
         expectWords(c.name, c.words, 3, 3, "KEY START END");
@@ -162,7 +155,7 @@ void Host::registerCommands() {
         const auto start = parseDate(c.words[1]);
         const auto end = parseDate(c.words[2]);
         fixtureList().selectFixtureMode(key, start, end);
-        return std::string("null");
+        return Json();
     };
     const std::pair<const char*, bool (controls::FixtureList::*)()> moves[] = {
         {"main.moveNextPage", &controls::FixtureList::moveNextPage},
@@ -173,28 +166,28 @@ void Host::registerCommands() {
     for (const auto& [name, move] : moves)
         commands_[name] = [this, noArgs, move = move](const Command& c) {
             noArgs(c);
-            return boolJson((fixtureList().*move)());
+            return Json((fixtureList().*move)());
         };
     commands_["main.refreshDisplay"] = [this, noArgs](const Command& c) {
         noArgs(c);
         fixtureList().refreshDisplay();
-        return std::string("null");
+        return Json();
     };
     commands_["main.iFixtureRows"] = [this](const Command& c) {
         expectWords(c.name, c.words, 0, 1, "[N]");
-        if (c.words.empty()) return std::to_string(fixtureList().iFixtureRows());
+        if (c.words.empty()) return Json(fixtureList().iFixtureRows());
         fixtureList().setIFixtureRows(static_cast<std::int16_t>(parseInteger(c.words[0], -32768, 32767)));
-        return std::string("null");
+        return Json();
     };
     commands_["main.showDirections"] = [this, noArgs](const Command& c) {
         noArgs(c);
         fixtureList().showDirections();
-        return std::string("null");
+        return Json();
     };
     commands_["main.updateWWW"] = [this, noArgs](const Command& c) {
         noArgs(c);
         fixtureList().updateWWW();
-        return std::string("null");
+        return Json();
     };
     commands_["main.message"] = [this](const Command& c) {
         windows::MessageTrap* trap = fixtureList().messageTrap();
@@ -203,7 +196,7 @@ void Host::registerCommands() {
                         "main has no message trap (not started, or the \"Testing\" switch is \"Yes\")", kSource);
         // Senders speak the ANSI code page; the trap converts back.
         trap->deliver(0, automation::utf8ToAnsi(c.rest));
-        return std::string("null");
+        return Json();
     };
 
     // clock
@@ -211,11 +204,11 @@ void Host::registerCommands() {
         noArgs(c);
         countdown().start(options_.appPath);
         writeCells();  // start runs the first tick itself
-        return std::string("null");
+        return Json();
     };
     commands_["clock.getDate"] = [this, noArgs](const Command& c) {
         noArgs(c);
-        return boolJson(countdown().getDate());
+        return Json(countdown().getDate());
     };
     commands_["clock.tick"] = [this](const Command& c) {
         expectWords(c.name, c.words, 0, 1, "[N]");
@@ -226,19 +219,19 @@ void Host::registerCommands() {
             clock.tick();
             writeCells();
         }
-        return std::string("null");
+        return Json();
     };
 
     // selector
     commands_["selector.start"] = [this, noArgs](const Command& c) {
         noArgs(c);
-        return jsonValue(selections().start(options_.appPath));
+        return tools::jsonValue(selections().start(options_.appPath));
     };
     commands_["selector.choose"] = [this](const Command& c) {
         selections();  // the list reports to the control only once the control exists
         std::string key = c.rest;
         scrollbox_.itemChosen.raise(key);
-        return std::string("null");
+        return Json();
     };
 
     // the host's own session
@@ -251,13 +244,13 @@ void Host::registerCommands() {
             }
         }
         db_ = std::make_unique<database::QORDatabase>();
-        return jsonString(db_->start(options_.appPath, c.rest));
+        return Json(db_->start(options_.appPath, c.rest));
     };
     commands_["db.sql"] = [this](const Command& c) {
         if (c.rest.empty()) throw Error(errc::WrongArguments, "usage: db.sql SQL", kSource);
         auto& db = session(c.name);
         auto rs = db.OpenRsFullUpdate(c.rest);
-        if (!rs) return std::string("null");  // the session has reported why
+        if (!rs) return Json();  // the session has reported why
         std::int64_t rows = 0;
         struct Closer {
             database::QORDatabase& db;
@@ -272,12 +265,12 @@ void Host::registerCommands() {
             ++rows;
             rs->moveNext();
         }
-        return std::to_string(rows);
+        return Json(rows);
     };
     commands_["db.close"] = [this, noArgs](const Command& c) {
         noArgs(c);
         const auto result = session(c.name).closeDB();
-        return jsonValue(result);
+        return tools::jsonValue(result);
     };
 
     commands_["advance"] = [this](const Command& c) {
@@ -286,7 +279,7 @@ void Host::registerCommands() {
         if (!fixedClock_)
             throw Error(errc::InvalidArgument, "advance needs a fixed clock: start the host with --now", kSource);
         advanceClock(*fixedClock_, seconds);
-        return std::string("null");
+        return Json();
     };
 }
 
@@ -306,8 +299,7 @@ bool Host::execute(const std::string& rawLine) {
         const auto it = commands_.find(c.name);
         if (it == commands_.end())
             throw Error(errc::NotSupported, "unknown command \"" + c.name + "\"", kSource);
-        const std::string value = it->second(c);
-        writeLine(JsonObject().str("result", c.name).raw("value", value).text());
+        writeLine(JsonObject().str("result", c.name).put("value", it->second(c)).text());
     } catch (const Error& e) {
         writeError(c.name, e.number(), e.source(), e.description());
     } catch (const std::exception& e) {

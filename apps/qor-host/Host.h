@@ -10,6 +10,7 @@
 
 #include "Arguments.h"
 #include "HeadlessServices.h"
+#include "Json.h"
 #include "database/QORDatabase.h"
 
 namespace qor::platform {
@@ -38,7 +39,7 @@ public:
 
 private:
     using Command = CommandLine;
-    using Handler = std::function<std::string(const Command&)>;  // returns the result's JSON
+    using Handler = std::function<Json(const Command&)>;  // returns the result's value
 
     void registerCommands();
     controls::FixtureList& fixtureList();

@@ -98,7 +98,7 @@ TEST(ExportIcs, ATeamCalendarParsesWithTheSameInstantsAndKeepsItsUids) {
 
     const auto wrong = runDbTool({"export-ics", file, "FixtureList2", "p_teamid=one"}, dir);
     EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_EQ(wrong.errors, "qor-db export-ics: p_teamid=one: the parameter is a whole number\n");
+    EXPECT_EQ(wrong.errors, "qor-db export-ics: p_teamid=one: the parameter is a whole number (see qor-db export-ics --help)\n");
 }
 
 TEST(ExportIcs, UidsFollowTheSourceIdElseTheFixturesIdentity) {

@@ -257,10 +257,10 @@ TEST(ImportCommand, AMalformedSourceLeavesTheFileAsItWas) {
     }
     const auto wrong = runDbTool({"import", QString::fromStdString(file), "x.ics", "--format", "xml"}, dir);
     EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_EQ(wrong.errors, "qor-db import: --format takes ics, json or csv, not 'xml'\n");
+    EXPECT_EQ(wrong.errors, "qor-db import: --format takes ics, json or csv, not 'xml' (see qor-db import --help)\n");
     const auto help = runDbTool({"import", "--help"}, dir);
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.rfind("usage: qor-db import FILE.qor SOURCE...", 0), 0u) << help.standardOutput;
+    EXPECT_EQ(help.standardOutput.rfind("Usage: qor-db import FILE.qor SOURCE...", 0), 0u) << help.standardOutput;
 }
 
 TEST_F(ImportedFolder, AChangedKickOffReachesTheRunningListThroughUpdated) {

@@ -71,6 +71,9 @@ struct VenueCase {
     const char* expected;
 };
 
+// The listing names a case by its name, not by its bytes.
+void PrintTo(const VenueCase& c, std::ostream* os) { *os << c.name; }
+
 class Venue : public GetDate, public ::testing::WithParamInterface<VenueCase> {};
 
 TEST_P(Venue, ChoosesTheTextHomeFirstNullAsFalse) {
@@ -101,6 +104,8 @@ struct MarkerCase {
     std::optional<std::string> marker;  // SQL literal, none for no switch row
     const char* expected;
 };
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
 
 class Marker : public GetDate, public ::testing::WithParamInterface<MarkerCase> {};
 

@@ -84,6 +84,9 @@ struct RemainingCase {
     const char* expected;
 };
 
+// The listing names a case by its name, not by its bytes.
+void PrintTo(const RemainingCase& c, std::ostream* os) { *os << c.name; }
+
 class Remaining : public Tick, public ::testing::WithParamInterface<RemainingCase> {};
 
 TEST_P(Remaining, ShowsDaysHoursMinutesSeconds) {
@@ -161,6 +164,8 @@ struct PassedCase {
     double secondsAgo;
     bool refreshes;
 };
+
+void PrintTo(const PassedCase& c, std::ostream* os) { *os << c.name; }
 
 class Passed : public Tick, public ::testing::WithParamInterface<PassedCase> {};
 

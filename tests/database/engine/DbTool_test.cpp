@@ -54,7 +54,7 @@ TEST_F(DbToolTest, ImportsAndPrintsRows) {
               "two\\nlines\t2026-12-21\tFalse\n"
               "\t\t\n");
     EXPECT_EQ(run({"sql", db_, "SELECT id, name, gmtdate, selected FROM fixtures WHERE gmtdate >= #12/21/2026# OR gmtdate IS NULL", "--json"}).out,
-              "{\"id\":2,\"name\":\"two\\nlines\",\"gmtdate\":\"2026-12-21\",\"selected\":false}\n"
+              "{\"id\":2,\"name\":\"two\\nlines\",\"gmtdate\":\"2026-12-21T00:00:00\",\"selected\":false}\n"
               "{\"id\":3,\"name\":\"\",\"gmtdate\":null,\"selected\":null}\n");
 }
 
@@ -132,20 +132,24 @@ TEST_F(DbToolTest, StoredQueriesAndTables) {
     EXPECT_EQ(missing.err, "qor-db: error 3265: Item not found in this collection.\n");
 }
 
-TEST_F(DbToolTest, ErrorsAreOneLineWithStatusOne) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"create", db_},                         // refuses to overwrite
-        {"sql", db_, "SELEC 1"},                 // syntax
-        {"sql", db_, "SELECT 1", "--xml"},       // unknown option
-        {"sql", dir_.file("none.qor"), "SELECT 1"},
-        {"sql", db_, "DELETE FROM fixtures; DROP TABLE fixtures"},
-        {"tables"},                              // too few arguments
-        {"frobnicate", db_},
-        {},
+// A command that fails is status 1, a command line that asks for nothing the
+// tool can do is status 2; either says why in one line.
+TEST_F(DbToolTest, ErrorsAreOneLineWithStatusOneOrTwo) {
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {{"create", db_}, 1},                         // refuses to overwrite
+        {{"sql", db_, "SELEC 1"}, 1},                 // syntax
+        {{"sql", dir_.file("none.qor"), "SELECT 1"}, 1},
+        {{"sql", db_, "DELETE FROM fixtures; DROP TABLE fixtures"}, 1},
+        {{"sql", db_, "SELECT 1", "--xml"}, 2},       // unknown option
+        {{"tables"}, 2},                              // too few arguments
+        {{"tables", db_, db_}, 2},                    // too many
+        {{"frobnicate", db_}, 2},
+        {{"--frobnicate"}, 2},
+        {{}, 2},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, status] : cases) {
         const ToolRun r = run(args);
-        EXPECT_EQ(r.status, 1) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(r.status, status) << (args.empty() ? "" : args[0]);
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
