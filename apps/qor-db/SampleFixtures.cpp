@@ -194,25 +194,45 @@ struct Query {
     std::string name, sql;
 };
 
+// Where a fixture is played, seen from the team the queries are given:
+// 1 at its home, 2 at its opponent's, 4 at a neutral ground; every row of
+// `imagenames` besides code 0 names one such case.
+std::string venueCode(const std::string& team) {
+    return "Abs(fixtures.homeid = " + team + ") + 2 * Abs(fixtures.awayid = " + team +
+           ") + 4 * Abs(fixtures.neutral <> 0)";
+}
+
 std::vector<Query> fixtureQueries() {
     const std::string params = "PARAMETERS p_startdate DATETIME, p_enddate DATETIME, p_teamid LONG; ";
     const std::string order = " ORDER BY gmtdate, id";
     const std::string ours = "(homeid = p_teamid OR awayid = p_teamid)";
     const std::string range = "gmtdate >= p_startdate AND gmtdate < p_enddate";
+    // The stored flags and image name are the built-in team's; a selection
+    // gives them for the team it is asked for, so that an installation naming
+    // another team shows that team's venues. They come before the table's
+    // columns, which keep theirs under the same names: a field is found by its
+    // first column of that name. Code 0 is the empty name, which Max passes
+    // over for any other match and gives where a Null makes the code unknown.
+    const std::string seen =
+        "SELECT (SELECT Max(imagenames.imagename) FROM imagenames WHERE imagenames.code = 0 OR imagenames.code = " +
+        venueCode("p_teamid") +
+        ") AS imagename, Abs(fixtures.homeid = p_teamid AND fixtures.neutral = 0) AS home, "
+        "Abs(fixtures.awayid = p_teamid AND fixtures.neutral = 0) AS away, fixtures.* FROM fixtures";
     // The countdown's parameters are named apart from every column of the table.
     const std::string countdown =
-        "SELECT gmtdate, home, away, description1, description2 FROM fixtures "
+        "SELECT gmtdate, Abs(homeid = [teamid] AND neutral = 0) AS home, Abs(awayid = [teamid] AND neutral = 0) AS away, "
+        "description1, description2 FROM fixtures "
         "WHERE (homeid = [teamid] OR awayid = [teamid]) AND gmtdate >= [FromDateGMT]";
     const std::string countdownParams = "PARAMETERS teamid LONG, FromDateGMT DATETIME; ";
     return {
-        {"FixtureList1", params + "SELECT * FROM fixtures WHERE " + range + order},
-        {"FixtureList2", params + "SELECT * FROM fixtures WHERE " + ours + order},
-        {"FixtureList3", params + "SELECT * FROM fixtures WHERE homeid = p_teamid AND neutral = 0" + order},
-        {"FixtureList4", params + "SELECT * FROM fixtures WHERE awayid = p_teamid AND neutral = 0" + order},
-        {"FixtureList5", params + "SELECT * FROM fixtures WHERE " + ours + " AND " + range + order},
-        {"FixtureList6", params + "SELECT * FROM fixtures WHERE " + ours + " AND info3a = '" + kCup + "'" + order},
+        {"FixtureList1", params + seen + " WHERE " + range + order},
+        {"FixtureList2", params + seen + " WHERE " + ours + order},
+        {"FixtureList3", params + seen + " WHERE homeid = p_teamid AND neutral = 0" + order},
+        {"FixtureList4", params + seen + " WHERE awayid = p_teamid AND neutral = 0" + order},
+        {"FixtureList5", params + seen + " WHERE " + ours + " AND " + range + order},
+        {"FixtureList6", params + seen + " WHERE " + ours + " AND info3a = '" + kCup + "'" + order},
         // The whole season, the fixtures without a date (postponed) first.
-        {"FixtureList7", params + "SELECT * FROM fixtures" + order},
+        {"FixtureList7", params + seen + order},
         {"countdown", countdownParams + countdown + " ORDER BY gmtdate"},
         {"countdownwithuser", countdownParams + countdown +
                                   " UNION ALL SELECT gmtdate, 0 AS home, 0 AS away, Description AS description1, "
@@ -280,6 +300,7 @@ void writeFixturesFile(const std::string& path, const QDate& today, const QTimeZ
         "CREATE TABLE fixtureselector (orderid LONG, description1 TEXT, description2 TEXT, indexlevel LONG, "
         "selected BIT, startdate DATETIME, enddate DATETIME, passid SHORT, Option1 BIT, Option2 BIT)",
         "CREATE TABLE UserDates (gmtdate DATETIME, Description TEXT)",
+        "CREATE TABLE imagenames (code LONG, imagename TEXT)",
     };
     std::vector<std::string> sql;
     for (const auto& r : selectorRows(today)) {
@@ -289,6 +310,12 @@ void writeFixturesFile(const std::string& path, const QDate& today, const QTimeZ
                       ", " + std::to_string(r.indexlevel) + ", " + sqlBool(r.selected) + ", " + sqlDate(r.startdate) +
                       ", " + sqlDate(r.enddate) + ", " + std::to_string(r.passid) + ", " + sqlBool(r.option1) + ", " +
                       sqlBool(r.option2) + ")");
+    }
+    // The image name of each venue code (see venueCode): the team's own ground,
+    // its opponent's, a neutral one; nothing for a fixture of other teams.
+    for (const auto& [code, name] : std::vector<std::pair<int, std::string>>{
+             {0, ""}, {1, "home"}, {2, "away"}, {3, "home"}, {5, "neutral"}, {6, "neutral"}, {7, "neutral"}}) {
+        sql.push_back("INSERT INTO imagenames (code, imagename) VALUES (" + std::to_string(code) + ", " + sqlText(name) + ")");
     }
     // The switch row turns the user's own dates on; two of them follow.
     sql.push_back("INSERT INTO UserDates (gmtdate, Description) VALUES (" + sqlDate(Date::fromParts(1000, 1, 1)) +

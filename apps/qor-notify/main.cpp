@@ -1,8 +1,6 @@
 // qor-notify: sends a text to the newest running trap window of a caption and
 // waits until the window's handlers have taken it; says what became of it
 // through its exit status (see kExitStatus below and README.md).
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 
+#include "ToolCommandLine.h"
 #include "windows/trap/TrapSender.h"
 
 namespace {
@@ -25,13 +25,12 @@ constexpr int kBadCommandLine = 2;
 constexpr int kNotAnswered = 3;
 
 constexpr const char* kDescription =
-    "Sends TEXT to the newest running window with the caption (by default \"QORMessageTrap\",\n"
-    "the fixture list's message trap; \"UPDATED\" tells it that the fixtures were updated)\n"
-    "and waits until the window's handlers have taken it. TEXT is sent in the Windows-1252\n"
+    "Sends TEXT to the newest running window with the caption (by default \"QORMessageTrap\", "
+    "the fixture list's message trap; \"UPDATED\" tells it that the fixtures were updated) "
+    "and waits until the window's handlers have taken it. TEXT is sent in the Windows-1252 "
     "code page with its zero byte; a TEXT that begins with '-' follows \"--\".";
 
 constexpr const char* kExitStatus =
-    "\n"
     "Exit status:\n"
     "  0  delivered and answered: the window's handlers have returned.\n"
     "  1  not delivered: no window with the caption runs, or none took the text within\n"
@@ -45,10 +44,7 @@ constexpr const char* kExitStatus =
     "The windows' sockets are in $QOR_RUNTIME_DIR, else $XDG_RUNTIME_DIR/qor, else\n"
     "/tmp/qor-<uid>; only windows of the same user are reached.\n";
 
-int badCommandLine(const std::string& problem) {
-    std::fprintf(stderr, "qor-notify: %s (see qor-notify --help)\n", problem.c_str());
-    return kBadCommandLine;
-}
+int badCommandLine(const std::string& problem) { return qor::tools::wrongUsage(std::cerr, "qor-notify", problem); }
 
 // Any 32-bit value, written signed or unsigned, decimal or 0x-hex.
 std::optional<std::uint32_t> parseDwData(const std::string& text) {
@@ -93,52 +89,31 @@ std::optional<std::string> parseHex(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("qor-notify");
-    QCoreApplication::setApplicationVersion(QOR_VERSION);
+    qor::tools::ToolCommandLine line("qor-notify", "[options] [--] TEXT", kDescription);
+    line.add({{"caption"}, "C", "Send to the window with caption C.", qor::windows::trap::kDefaultCaption})
+        .add({{"dwdata"}, "N", "The block's dwData: a 32-bit number, decimal or 0x-hex (0).", "0"})
+        .add({{"timeout"}, "S", "Wait at most S seconds in all for the answer (30); 0 waits without limit.", "30"})
+        .add({{"bytes-hex"}, "HEX",
+              "Send exactly these bytes instead of a TEXT (no zero byte added), for checking how a window takes "
+              "blocks that no text gives.",
+              {}})
+        .epilog(kExitStatus);
+    if (const auto status = line.parse(qor::tools::argumentList(argc, argv), std::cout, std::cerr)) return *status;
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption captionOption("caption", "Send to the window with caption C.", "C",
-                                           qor::windows::trap::kDefaultCaption);
-    const QCommandLineOption dwDataOption("dwdata", "The block's dwData: a 32-bit number, decimal or 0x-hex (0).",
-                                          "N", "0");
-    const QCommandLineOption timeoutOption(
-        "timeout", "Wait at most S seconds in all for the answer (30); 0 waits without limit.", "S", "30");
-    const QCommandLineOption bytesOption("bytes-hex",
-                                         "Send exactly these bytes instead of a TEXT (no zero byte added), for "
-                                         "checking how a window takes blocks that no text gives.",
-                                         "HEX");
-    parser.addOptions({captionOption, dwDataOption, timeoutOption, bytesOption});
-    parser.addPositionalArgument("TEXT", "The text to send.");
-
-    if (!parser.parse(QCoreApplication::arguments())) return badCommandLine(parser.errorText().toStdString());
-    if (parser.isSet(help) || parser.isSet("help-all")) {
-        std::fputs(parser.helpText().toStdString().c_str(), stdout);
-        std::fputs(kExitStatus, stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("qor-notify %s\n", QOR_VERSION);
-        return 0;
-    }
-
-    const std::string caption = parser.value(captionOption).toStdString();
-    const std::string dwDataText = parser.value(dwDataOption).toStdString();
+    const std::string caption = line.value("caption").toStdString();
+    const std::string dwDataText = line.value("dwdata").toStdString();
     const auto dwData = parseDwData(dwDataText);
     if (!dwData) return badCommandLine("--dwdata takes a 32-bit number, not \"" + dwDataText + "\"");
-    const std::string timeoutText = parser.value(timeoutOption).toStdString();
+    const std::string timeoutText = line.value("timeout").toStdString();
     const auto timeoutMs = parseTimeoutMs(timeoutText);
     if (!timeoutMs) return badCommandLine("--timeout takes seconds, not \"" + timeoutText + "\"");
 
-    const QStringList texts = parser.positionalArguments();
+    const QStringList texts = line.positional();
     if (texts.size() > 1) return badCommandLine("one TEXT only");
     std::string bytes;
-    if (parser.isSet(bytesOption)) {
+    if (line.isSet("bytes-hex")) {
         if (!texts.isEmpty()) return badCommandLine("give either TEXT or --bytes-hex");
-        const auto raw = parseHex(parser.value(bytesOption).toStdString());
+        const auto raw = parseHex(line.value("bytes-hex").toStdString());
         if (!raw) return badCommandLine("--bytes-hex takes pairs of hex digits");
         bytes = *raw;
     } else if (texts.isEmpty()) {

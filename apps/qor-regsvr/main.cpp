@@ -3,26 +3,23 @@
 // exit status is 0 on success, 1 on failure and 2 for a wrong command line.
 #include <dlfcn.h>
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <variant>
 
+#include "ToolCommandLine.h"
 #include "typelib/qorcom.h"
 
 namespace {
 
 constexpr const char* kDescription =
-    "Runs the self-registration of LIBRARY: DllRegisterServer records its classes in the\n"
-    "registry store, DllUnregisterServer (with /u) takes them out again. The machine's\n"
-    "hive is $QOR_REGISTRY_HKLM, else /etc/qor/registry/HKEY_LOCAL_MACHINE.reg.\n"
+    "Runs the self-registration of LIBRARY: DllRegisterServer records its classes in the "
+    "registry store, DllUnregisterServer (with /u) takes them out again. The machine's "
+    "hive is $QOR_REGISTRY_HKLM, else /etc/qor/registry/HKEY_LOCAL_MACHINE.reg. "
     "A LIBRARY without a '/' is the file in the current folder.";
 
-int wrongUsage(const QString& why) {
-    std::fprintf(stderr, "qor-regsvr: %s (see qor-regsvr --help)\n", qPrintable(why));
-    return 2;
-}
+int wrongUsage(const std::string& why) { return qor::tools::wrongUsage(std::cerr, "qor-regsvr", why); }
 
 bool isUnregisterSwitch(const QString& arg) { return arg == "/u" || arg == "/U"; }
 
@@ -45,31 +42,18 @@ struct Request {
 };
 
 // The request on the command line, or the exit status when there is nothing
-// to load (help, version, a wrong command line). The Qt application object
-// lives only as long as the parsing: the library, once loaded, would find it
-// and take itself for a plugin of a Qt program.
+// to load (help, version, a wrong command line). No Qt application object is
+// made: the library, once loaded, would find it and take itself for a plugin
+// of a Qt program.
 std::variant<Request, int> parseCommandLine(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    const QCommandLineOption unregisterOption(QStringList{"u", "unregister"},
-                                              "Run DllUnregisterServer instead (also /u).");
-    parser.addOption(unregisterOption);
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    parser.addPositionalArgument("LIBRARY", "The library to register.", "[/u] LIBRARY");
-    if (!parser.parse(QCoreApplication::arguments())) return wrongUsage(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    if (parser.isSet(versionOption)) {
-        std::printf("qor-regsvr %s\n", QOR_VERSION);
-        return 0;
-    }
+    qor::tools::ToolCommandLine line("qor-regsvr", "[/u] LIBRARY", kDescription);
+    line.add({{"u", "unregister"}, {}, "Run DllUnregisterServer instead (also /u).", {}})
+        .epilog("Exit status: 0 done; 1 the library could not be loaded or its entry point failed (one line on "
+                "standard error names the file and the reason); 2 a wrong command line.");
+    if (const auto status = line.parse(qor::tools::argumentList(argc, argv), std::cout, std::cerr)) return *status;
     // The switch in its other spelling comes through as a positional argument.
-    QStringList positional = parser.positionalArguments();
-    const bool unregister = positional.removeIf(isUnregisterSwitch) > 0 || parser.isSet(unregisterOption);
+    QStringList positional = line.positional();
+    const bool unregister = positional.removeIf(isUnregisterSwitch) > 0 || line.isSet("unregister");
     if (positional.isEmpty() || positional.first().isEmpty()) return wrongUsage("no LIBRARY given");
     if (positional.size() > 1) return wrongUsage("more than one LIBRARY given");
     return Request{unregister, positional.first().toStdString()};

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "automation/Error.h"
@@ -17,6 +18,8 @@
 #include "controls/selector/SelectorView.h"
 #include "database/QORDatabase.h"
 #include "database/qorapp.h"
+#include "platform/Services.h"
+#include "platform/Shell.h"
 #include "system/qorDates.h"
 
 namespace qor::demo {
@@ -26,24 +29,46 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 enum Column { Date, Time, Home, Away, Venue, Competition, Round, ColumnCount };
 
+// Every rule names the demo's own widgets: a box the window parents (an
+// error report, a library's message) keeps the platform's own colours.
 const char* kStyle = R"(
 QWidget#demo { background: #0f1e30; }
-QLabel { color: #e8edf3; }
-QLabel#team { font-size: 20px; font-weight: bold; color: #ffffff; }
-QLabel#caption { color: #e0a526; font-weight: bold; letter-spacing: 1px; }
-QLabel#selection { font-size: 15px; font-weight: bold; color: #ffffff; }
-QLabel#detail, QLabel#status { color: #9fb3c8; }
+QFrame#panel QLabel, QWidget#demo > QLabel#status { color: #e8edf3; }
+QFrame#panel QLabel#team { font-size: 20px; font-weight: bold; color: #ffffff; }
+QFrame#panel QLabel#caption { color: #e0a526; font-weight: bold; letter-spacing: 1px; }
+QFrame#panel QLabel#selection { font-size: 15px; font-weight: bold; color: #ffffff; }
+QFrame#panel QLabel#detail, QWidget#demo > QLabel#status { color: #9fb3c8; }
 QFrame#panel { background: #172b42; border: 1px solid #2b4866; border-radius: 8px; }
-QListWidget { background: #10243a; color: #e8edf3; border: none; font-size: 13px; }
-QListWidget::item { padding: 4px 2px; }
-QListWidget::item:selected { background: #e0a526; color: #0f1e30; }
-QTableWidget { background: #10243a; alternate-background-color: #132a43; color: #e8edf3;
-               gridline-color: #1d3652; border: none; font-size: 13px; }
-QHeaderView::section { background: #1f3b5c; color: #e0a526; border: none; padding: 4px; font-weight: bold; }
-QPushButton { background: #1f3b5c; color: #ffffff; border: 1px solid #e0a526; border-radius: 5px;
-              padding: 5px 12px; }
-QPushButton:pressed { background: #e0a526; color: #0f1e30; }
+QFrame#panel QListWidget { background: #10243a; color: #e8edf3; border: none; font-size: 13px; }
+QFrame#panel QListWidget::item { padding: 4px 2px; }
+QFrame#panel QListWidget::item:selected { background: #e0a526; color: #0f1e30; }
+QFrame#panel QTableWidget { background: #10243a; alternate-background-color: #132a43; color: #e8edf3;
+                            gridline-color: #1d3652; border: none; font-size: 13px; }
+QFrame#panel QHeaderView::section { background: #1f3b5c; color: #e0a526; border: none; padding: 4px;
+                                    font-weight: bold; }
+QFrame#panel QPushButton { background: #1f3b5c; color: #ffffff; border: 1px solid #e0a526; border-radius: 5px;
+                           padding: 5px 12px; }
+QFrame#panel QPushButton:pressed { background: #e0a526; color: #0f1e30; }
 )";
+
+// The shell in force, and what it answered: the library shows a failure in
+// its own box, the status line then says so instead of claiming success.
+class WatchedShell : public platform::Shell {
+public:
+    explicit WatchedShell(platform::Shell& inner) : inner_(inner) {}
+    std::int32_t execute(const platform::ShellRequest& request) override {
+        file_ = request.file;
+        result_ = inner_.execute(request);
+        return *result_;
+    }
+    const std::optional<std::int32_t>& result() const { return result_; }
+    const std::string& file() const { return file_; }
+
+private:
+    platform::Shell& inner_;
+    std::optional<std::int32_t> result_;
+    std::string file_;
+};
 
 QFrame* panel(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -85,9 +110,7 @@ DemoWindow::DemoWindow(std::string appPath, QWidget* parent)
     setObjectName("demo");
     setWindowTitle("QOR fixtures demo");
     setStyleSheet(kStyle);
-    reportError = [this](const std::string& what, const std::string& text) {
-        QMessageBox::warning(this, q(what), q(text));
-    };
+    reportError = [this](const std::string& what, const std::string& text) { errorBox(what, text)->exec(); };
     buildLayout();
     connectControls();
 }
@@ -186,9 +209,7 @@ void DemoWindow::buildLayout() {
     connect(directions, &QPushButton::clicked, this,
             [this] { guarded("Directions", [this] { list_->showDirections(); }); });
     auto* update = new QPushButton("Web update", right);
-    connect(update, &QPushButton::clicked, this, [this] {
-        if (guarded("Web update", [this] { list_->updateWWW(); })) status("Web update: the update page was asked for");
-    });
+    connect(update, &QPushButton::clicked, this, [this] { webUpdate(); });
     moves->addWidget(directions);
     moves->addWidget(update);
     rightLayout->addLayout(moves);
@@ -276,6 +297,29 @@ void DemoWindow::showRow(int row, const std::string& date, const std::string& ti
     }
 }
 
+std::unique_ptr<QMessageBox> DemoWindow::errorBox(const std::string& what, const std::string& text) {
+    return std::make_unique<QMessageBox>(QMessageBox::Warning, q(what), q(text), QMessageBox::Ok, this);
+}
+
+void DemoWindow::webUpdate() {
+    WatchedShell shell(platform::shell());
+    const platform::ScopedServices scope({.shell = &shell});
+    if (!guarded("Web update", [this] { list_->updateWWW(); })) {
+        status("Web update: failed; the message said why");
+    } else if (!shell.result()) {
+        status("Web update: no page was opened");
+    } else if (*shell.result() <= 32) {
+        // The shell's failure codes: 2 nothing to open, 31 no program for it.
+        status(QString("Web update: %1 could not be opened (shell error %2%3)")
+                   .arg(q(shell.file()))
+                   .arg(*shell.result())
+                   .arg(*shell.result() == 31 ? ": nothing here opens web pages; scripts/install-deps installs xdg-utils"
+                                              : ""));
+    } else {
+        status("Web update: " + q(shell.file()) + " was handed to the system's web browser");
+    }
+}
+
 bool DemoWindow::guarded(const std::string& what, const std::function<void()>& call) {
     try {
         call();
@@ -289,5 +333,7 @@ bool DemoWindow::guarded(const std::string& what, const std::function<void()>& c
 }
 
 void DemoWindow::status(const QString& text) { status_->setText(text); }
+
+QString DemoWindow::statusText() const { return status_->text(); }
 
 }  // namespace qor::demo

@@ -12,6 +12,7 @@
 #include "controls/fixturelist/FixtureList.h"
 
 class QLabel;
+class QMessageBox;
 class QPushButton;
 class QTableWidget;
 
@@ -38,6 +39,10 @@ public:
 
     // Where errors go: a message box by default, stderr for unattended runs.
     std::function<void(const std::string& what, const std::string& text)> reportError;
+    // The box reportError shows by default, parented by the window.
+    std::unique_ptr<QMessageBox> errorBox(const std::string& what, const std::string& text);
+    // The status line's text.
+    QString statusText() const;
 
 private:
     void buildLayout();
@@ -47,6 +52,8 @@ private:
                  const std::string& image);
     // Runs a call into a control; an automation::Error is reported, not thrown.
     bool guarded(const std::string& what, const std::function<void()>& call);
+    // "Web update": the library opens the page; the status line says what became of it.
+    void webUpdate();
     void status(const QString& text);
 
     std::string appPath_;

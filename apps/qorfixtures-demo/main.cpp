@@ -8,13 +8,14 @@
 // --screenshots renders the window, the message box and the directions window
 // into OUTDIR and ends.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <iostream>
 
 #include "DemoWindow.h"
 #include "Screenshots.h"
+#include "StartChecks.h"
+#include "ToolCommandLine.h"
 #include "automation/Date.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
@@ -36,38 +37,63 @@ private:
     QElapsedTimer elapsed_;
 };
 
+constexpr const char* kTool = "qorfixtures-demo";
+constexpr int kFolderStatus = 1;
+constexpr int kNoDisplayStatus = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Everything below up to the application object needs no display: a
+    // wrong command line, a wrong folder or an unusable display each end with
+    // one line, never inside Qt.
+    qor::tools::ToolCommandLine line(kTool, "--app DIR [--now YYYY-MM-DDTHH:MM:SSZ] [--screenshots OUTDIR]",
+                                     "Hosts the fixture list, the countdown and the selector on an application "
+                                     "folder in a window, as a product's own host would.");
+    line.add({{"app"}, "DIR", "The application folder (qor-db sample DIR writes one).", {}})
+        .add({{"now"}, "TIME", "Start the clock at this UTC time (YYYY-MM-DDTHH:MM:SSZ); it then runs on.", {}})
+        .add({{"screenshots"}, "OUTDIR",
+              "Render the window, the message box and the directions window into PNG files in OUTDIR and end "
+              "(without a display, off screen).",
+              {}})
+        .epilog("Exit status: 0 the window was closed; 1 the folder lacks what the controls read (one line names "
+                "it and the command that writes a sample folder); 2 a wrong command line; 3 no display could be "
+                "opened (make demo then shows a tour of the folder as text instead).");
+    if (const auto status = line.parse(qor::tools::argumentList(argc, argv), std::cout, std::cerr)) return *status;
+    if (!line.isSet("app")) return qor::tools::wrongUsage(std::cerr, kTool, "--app DIR is required");
+    if (!line.positional().isEmpty())
+        return qor::tools::wrongUsage(std::cerr, kTool, "unexpected argument \"" + line.positional().first().toStdString() + "\"");
+    std::optional<QDateTime> start;
+    if (line.isSet("now")) {
+        start = QDateTime::fromString(line.value("now"), Qt::ISODate);
+        if (!start->isValid()) return qor::tools::wrongUsage(std::cerr, kTool, "--now wants YYYY-MM-DDTHH:MM:SSZ");
+        if (start->timeSpec() == Qt::LocalTime) start->setTimeSpec(Qt::UTC);
+    }
+    std::string appPath = line.value("app").toStdString();
+    if (appPath.empty() || appPath.back() != '/') appPath += '/';
+    if (const auto missing = qor::demo::missingFromFolder(appPath); !missing.empty()) {
+        std::cerr << kTool << ": " << qor::demo::folderProblem(appPath, missing) << '\n';
+        return kFolderStatus;
+    }
+
+    const auto display = qor::demo::checkDisplay(qor::demo::processEnvironment, qor::demo::canOpenXDisplay);
+    if (display.usable) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
+    } else if (line.isSet("screenshots")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        std::cerr << kTool << ": " << display.reason << "; qor-host --app " << appPath
+                  << " runs the controls without one\n";
+        return kNoDisplayStatus;
+    }
+
     qor::platform::qt::dropRuntimeFolderWarning();
     QApplication app(argc, argv);
-    QApplication::setApplicationName("qorfixtures-demo");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Hosts the fixture list, the countdown and the selector on an application folder.");
-    parser.addHelpOption();
-    const QCommandLineOption appOption("app", "The application folder.", "DIR");
-    const QCommandLineOption nowOption("now", "Start the clock at this UTC time (YYYY-MM-DDTHH:MM:SSZ).", "TIME");
-    const QCommandLineOption shotsOption("screenshots", "Render the windows into PNG files in OUTDIR and end.",
-                                         "OUTDIR");
-    parser.addOptions({appOption, nowOption, shotsOption});
-    parser.process(app);
-    if (!parser.isSet(appOption)) {
-        std::cerr << "qorfixtures-demo: --app DIR is required\n";
-        return 2;
-    }
-    std::string appPath = parser.value(appOption).toStdString();
-    if (appPath.empty() || appPath.back() != '/') appPath += '/';
+    QApplication::setApplicationName(kTool);
 
     std::unique_ptr<StartedClock> clock;
-    if (parser.isSet(nowOption)) {
-        QDateTime start = QDateTime::fromString(parser.value(nowOption), Qt::ISODate);
-        if (!start.isValid()) {
-            std::cerr << "qorfixtures-demo: --now wants YYYY-MM-DDTHH:MM:SSZ\n";
-            return 2;
-        }
-        if (start.timeSpec() == Qt::LocalTime) start.setTimeSpec(Qt::UTC);
-        clock = std::make_unique<StartedClock>(start.toUTC());
+    if (start) {
+        clock = std::make_unique<StartedClock>(start->toUTC());
         qor::platform::set({.clock = clock.get()});
     }
 
@@ -75,8 +101,8 @@ int main(int argc, char** argv) {
     {
         qor::demo::DemoWindow window(appPath);
         window.resize(1180, 580);
-        if (parser.isSet(shotsOption)) {
-            status = qor::demo::takeScreenshots(window, parser.value(shotsOption));
+        if (line.isSet("screenshots")) {
+            status = qor::demo::takeScreenshots(window, line.value("screenshots"));
         } else {
             window.show();
             window.startControls();

@@ -24,6 +24,7 @@
 #include "database/qorapp.h"
 #include "platform/Pictures.h"
 #include "system/AppPaths.h"
+#include "system/qorRegistry.h"
 #include "support/TempDir.h"
 #include "support/World.h"
 
@@ -287,6 +288,28 @@ TEST_F(SampleFolder, ClockCountsDownToTheTeamsNextFixture) {
     EXPECT_EQ(d2, "29/12/2026 at 19:30");
 }
 
+// The selections give the venue from the point of view of the team they are
+// asked for; for the built-in team that is what the table stores.
+TEST_F(SampleFolder, TheBuiltInTeamSeesItsVenuesAsTheTableStoresThem) {
+    std::map<std::int32_t, std::string> stored;
+    for (auto rs = fixtures()->openRecordset("SELECT id, imagename, home, away FROM fixtures"); !rs->eof(); rs->moveNext()) {
+        stored[rs->field("id").toLong()] = rs->field("imagename").toText() + "|" +
+                                           std::to_string(rs->field("home").toBoolean()) +
+                                           std::to_string(rs->field("away").toBoolean());
+    }
+    for (const int key : sample::fixtureListKeys()) {
+        SCOPED_TRACE("FixtureList" + std::to_string(key));
+        auto rs = selection(key, Date::fromParts(2026, 12, 1), Date::fromParts(2027, 1, 1));
+        int rows = 0;
+        for (; !rs->eof(); rs->moveNext(), ++rows) {
+            const std::string seen = rs->field("imagename").toText() + "|" + std::to_string(rs->field("home").toBoolean()) +
+                                     std::to_string(rs->field("away").toBoolean());
+            EXPECT_EQ(seen, stored.at(rs->field("id").toLong())) << "fixture " << rs->field("id").toLong();
+        }
+        EXPECT_GT(rows, 0);
+    }
+}
+
 TEST_F(SampleFolder, EveryTextTheLibraryReadsIsThere) {
     database::QORDatabase data;
     ASSERT_EQ(data.start(app(), "data.qor"), "");
@@ -315,6 +338,85 @@ TEST_F(SampleFolder, EveryTextTheLibraryReadsIsThere) {
         EXPECT_NE(database::qorapp::GetData(data, id, database::qorapp::ShowMissing::Yes), "") << id;
     EXPECT_EQ(database::qorapp::getTeamID(data), sample::kTeamId);
     EXPECT_TRUE(world_.boxes.requests().empty());
+}
+
+// ---------------------------------------------------------------- another team
+
+// An installation names its team in the registry or in "data.qor"; badges,
+// highlights and venue texts then follow that team, not the built-in one.
+TEST(SampleNamedTeam, BadgesAndVenueTextsFollowTheNamedTeam) {
+    const std::string team = "Liverpool FC";
+    struct Case {
+        const char* how;
+        bool registry;  // else data.qor's team_name and teamid
+    };
+    for (const Case& c : {Case{"registry", true}, Case{"data.qor", false}}) {
+        SCOPED_TRACE(c.how);
+        World world{sampleWorld()};
+        TempDir dir;
+        sample::writeSampleFolder(dir.path(), kToday);
+        std::int32_t id = 0;
+        {
+            database::QORDatabase fixtures;
+            ASSERT_EQ(fixtures.start(dir.path(), "fixtures.qor"), "");
+            id = fixtures.getDB()->openRecordset("SELECT homeid FROM fixtures WHERE info2a = '" + team + "'")->field("homeid").toLong();
+            ASSERT_NE(id, sample::kTeamId);
+        }
+        if (c.registry) {
+            const std::string key = std::string(system::qorRegistry::kProductKey) + "\\QORFixtures Sample";
+            world.registry().putString(platform::reg::HKEY_LOCAL_MACHINE, key, "RealTeamName", team);
+            world.registry().putString(platform::reg::HKEY_LOCAL_MACHINE, key, "RealTeamID", std::to_string(id));
+        } else {
+            database::QORDatabase data;
+            ASSERT_EQ(data.start(dir.path(), "data.qor"), "");
+            data.getDB()->execute("UPDATE data SET field = '" + team + "' WHERE id = 'team_name'");
+            data.getDB()->execute("UPDATE data SET field = '" + std::to_string(id) + "' WHERE id = 'teamid'");
+        }
+
+        // The team's fixtures, each with the badge of where the team plays.
+        controls::FixtureList list;
+        int fixtures = 0;
+        std::set<std::string> badges;
+        const auto teamRows = list.fixtureInfo.connect([&](std::int16_t&, std::string&, std::string&, std::string& home, std::string& away,
+                                     std::string&, std::string&, std::string& image) {
+            if (home.empty()) return;
+            ++fixtures;
+            badges.insert(image);
+            EXPECT_EQ(image, home == team ? "home" : away == team ? "away" : "?") << home << " v " << away;
+        });
+        list.start(dir.path());
+        list.selectFixtureMode(2, Date::fromParts(2000, 1, 1), Date::fromParts(2000, 1, 1));
+        EXPECT_EQ(fixtures, 8);
+        for (int page = 0; page < 4; ++page) list.moveNextPage();
+        EXPECT_EQ(badges, (std::set<std::string>{"home", "away"}));
+
+        // The whole season: the built-in team's cup final at a neutral ground is no fixture of this team's.
+        fixtures = 0;
+        list.fixtureInfo.disconnect(teamRows);
+        list.fixtureInfo.connect([&](std::int16_t&, std::string&, std::string&, std::string& home, std::string& away,
+                                     std::string&, std::string&, std::string& image) {
+            if (home.empty()) return;
+            ++fixtures;
+            const bool ours = home == team || away == team;
+            EXPECT_EQ(image, !ours ? "" : home == team ? "home" : "away") << home << " v " << away;
+        });
+        for (const Date day : {Date::fromParts(2026, 12, 20), Date::fromParts(2027, 3, 20)}) {
+            list.selectFixtureMode(1, day, day.addDays(7));
+        }
+        EXPECT_GT(fixtures, 0);
+
+        // Its next fixture is away (Fulham FC v Liverpool FC, 15:15 today), not at a neutral ground.
+        controls::Countdown countdown;
+        std::string d1, d2;
+        countdown.fixtureInfo.connect([&](std::string& a, std::string& b) {
+            d1 = a;
+            d2 = b;
+        });
+        countdown.start(dir.path());
+        EXPECT_EQ(d1, "Fulham FC v Liverpool FC");
+        EXPECT_EQ(d2, "Kick-off 20/12/2026 at 15:15 (away)");
+        EXPECT_TRUE(world.boxes.requests().empty());
+    }
 }
 
 // ---------------------------------------------------------------- writing
@@ -413,7 +515,7 @@ TEST(SampleWriting, TheBuiltInSeasonGivesThePinnedFolder) {
     World world{sampleWorld()};
     TempDir dir;
     sample::writeSampleFolder(dir.path(), kToday);
-    EXPECT_EQ(sha256(dump(dir.path())), "4250dbbbf5d740375c3129ebc42f1f3db64afc11cf84f57758afd44fb6d2c50e");
+    EXPECT_EQ(sha256(dump(dir.path())), "829d8ad6f5b91d924e30250b788b94bf59adc9db0e93ca9d25be2bc5b498c8a1");
     EXPECT_EQ(filesDigest(dir.path(), sample::pictureFiles(), true), "142fa9779994c605e5b822dcc610ff120c2d5be4d9fb60f125063e45b1743405");
     EXPECT_EQ(filesDigest(dir.path(), sample::mapFiles(), true), "6fbce7ed04f3715d7587548f99f705950ee409e57017cb89cfe85d9c6204d212");
     EXPECT_EQ(filesDigest(dir.path(), sample::soundFiles(), false), "0d046153ea861abe3f7a02b6412d2fa6111cf8c79dad0d0b6cb4e3bde8750446");

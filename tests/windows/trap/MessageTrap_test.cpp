@@ -122,9 +122,9 @@ TEST(MessageTrapEndToEnd, EachOutcomeHasItsExitStatusAndOneLineOnStandardError) 
          "qor-notify: --dwdata takes a 32-bit number, not \"x\" (see qor-notify --help)\n"},
         {"no text", args({}), 2, "qor-notify: no TEXT given (see qor-notify --help)\n"},
         {"two texts", args({"A", "B"}), 2, "qor-notify: one TEXT only (see qor-notify --help)\n"},
-        {"an unknown option", args({"--loud", "A"}), 2, "qor-notify: Unknown option 'loud'. (see qor-notify --help)\n"},
+        {"an unknown option", args({"--loud", "A"}), 2, "qor-notify: Unknown option 'loud' (see qor-notify --help)\n"},
         {"a missing value", args({"A", "--timeout"}), 2,
-         "qor-notify: Missing value after '--timeout'. (see qor-notify --help)\n"},
+         "qor-notify: Missing value after '--timeout' (see qor-notify --help)\n"},
         {"a bad timeout", args({"--timeout", "-1", "A"}), 2,
          "qor-notify: --timeout takes seconds, not \"-1\" (see qor-notify --help)\n"},
     };
