@@ -73,8 +73,30 @@ int wrongUsage(std::ostream& err, const std::string& tool, const std::string& re
 
 QStringList argumentList(int argc, char** argv) {
     QStringList list;
-    for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) list << QString::fromLatin1(argv[i]);
     return list;
+}
+
+QStringList argumentList(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const auto& a : args) list << QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size()));
+    return list;
+}
+
+std::string ToolCommandLine::value(const std::string& name) const {
+    return parser_.value(QString::fromStdString(name)).toLatin1().toStdString();
+}
+
+std::vector<std::string> ToolCommandLine::values(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& v : parser_.values(QString::fromStdString(name))) out.push_back(v.toLatin1().toStdString());
+    return out;
+}
+
+std::vector<std::string> ToolCommandLine::positional() const {
+    std::vector<std::string> out;
+    for (const auto& v : parser_.positionalArguments()) out.push_back(v.toLatin1().toStdString());
+    return out;
 }
 
 ToolCommandLine::ToolCommandLine(std::string tool, std::string synopsis, std::string description)
@@ -105,7 +127,8 @@ ToolCommandLine& ToolCommandLine::epilog(std::string text) {
 ToolCommandLine::Outcome ToolCommandLine::read(const QStringList& arguments) {
     error_.clear();
     if (!parser_.parse(arguments)) {
-        error_ = parser_.errorText().toStdString();
+        // The reason quotes the argument: its bytes as given.
+        error_ = parser_.errorText().toLatin1().toStdString();
         // Qt ends its reasons with a full stop; the line adds its own ending.
         if (!error_.empty() && error_.back() == '.') error_.pop_back();
         return Outcome::Wrong;

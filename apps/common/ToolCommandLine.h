@@ -24,8 +24,12 @@ std::string oneLine(std::string text);
 // "<tool>: <reason> (see <tool> --help)" on err; returns kWrongUsageStatus.
 int wrongUsage(std::ostream& err, const std::string& tool, const std::string& reason);
 
-// The arguments as Qt reads them (the first is the program's own name).
+// The arguments for read() and parse() (the first is the program's own name).
+// Each byte is one character, so that an argument that is no valid text in
+// the user's encoding (a file name, a sample of bad input) comes back from
+// value() and positional() byte for byte.
 QStringList argumentList(int argc, char** argv);
+QStringList argumentList(const std::vector<std::string>& args);
 
 struct Option {
     QStringList names;     // without the dashes; one letter is a short option
@@ -57,10 +61,11 @@ public:
     const std::string& error() const { return error_; }
     const std::string& tool() const { return tool_; }
 
-    bool isSet(const QString& name) const { return parser_.isSet(name); }
-    QString value(const QString& name) const { return parser_.value(name); }
-    QStringList values(const QString& name) const { return parser_.values(name); }
-    QStringList positional() const { return parser_.positionalArguments(); }
+    // What the arguments hold, as the bytes they were given in.
+    bool isSet(const std::string& name) const { return parser_.isSet(QString::fromStdString(name)); }
+    std::string value(const std::string& name) const;
+    std::vector<std::string> values(const std::string& name) const;
+    std::vector<std::string> positional() const;
     QCommandLineParser& parser() { return parser_; }
 
 private:

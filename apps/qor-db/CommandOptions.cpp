@@ -27,8 +27,9 @@ std::string commandHelp(const Command& command) { return lineOf(command)->helpTe
 
 CommandArgs parseCommandArgs(const Command& c, const std::vector<std::string>& args, std::ostream& out) {
     auto line = lineOf(c);
-    QStringList list{"qor-db"};
-    for (const auto& a : args) list << QString::fromStdString(a);
+    std::vector<std::string> all{"qor-db"};
+    all.insert(all.end(), args.begin(), args.end());
+    const QStringList list = tools::argumentList(all);
 
     CommandArgs result;
     switch (line->read(list)) {
@@ -38,17 +39,16 @@ CommandArgs parseCommandArgs(const Command& c, const std::vector<std::string>& a
     case tools::ToolCommandLine::Outcome::Go: break;
     }
     for (const auto& s : c.options) {
-        const QString name = QString::fromStdString(s.name);
-        if (!line->isSet(name)) continue;
+        if (!line->isSet(s.name)) continue;
         if (s.valueName.empty()) {
             result.flags.insert(s.name);
         } else {
-            const QStringList values = line->values(name);
+            const auto values = line->values(s.name);
             if (values.size() > 1) throw UsageError("--" + s.name + " is given more than once");
-            result.values[s.name] = values.front().toStdString();
+            result.values[s.name] = values.front();
         }
     }
-    for (const auto& p : line->positional()) result.positional.push_back(p.toStdString());
+    result.positional = line->positional();
     const std::string usage = "usage: qor-db " + c.name + " " + c.synopsis;
     if (result.positional.size() < c.minArgs) throw UsageError("too few arguments; " + usage);
     if (c.maxArgs != kAny && result.positional.size() > c.maxArgs) throw UsageError("too many arguments; " + usage);

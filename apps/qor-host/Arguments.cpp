@@ -120,21 +120,21 @@ Options optionsOf(const tools::ToolCommandLine& line) {
     for (const char* name : {"app", "now", "answer"}) {
         if (line.values(name).size() > 1) throw bad(std::string("--") + name + " is given more than once");
     }
-    if (!line.positional().isEmpty()) throw bad("unexpected argument \"" + line.positional().first().toStdString() + "\"");
+    if (!line.positional().empty()) throw bad("unexpected argument \"" + line.positional().front() + "\"");
     if (!line.isSet("app")) throw bad("--app is required");
-    o.appPath = line.value("app").toStdString();
+    o.appPath = line.value("app");
     if (o.appPath.empty()) throw bad("--app needs a folder");
     // The library appends relative paths directly to the folder.
     if (o.appPath.back() != '/') o.appPath += '/';
     if (line.isSet("now")) {
         try {
-            o.now = parseDate(line.value("now").toStdString(), true);
+            o.now = parseDate(line.value("now"), true);
         } catch (const Error& e) {
             throw bad("--now: " + e.description());
         }
     }
     if (line.isSet("answer")) {
-        const std::string v = line.value("answer").toStdString();
+        const std::string v = line.value("answer");
         if (v == "ok") o.answer = Answer::Ok;
         else if (v == "cancel") o.answer = Answer::Cancel;
         else throw bad("--answer is ok or cancel, not \"" + v + "\"");
@@ -144,9 +144,9 @@ Options optionsOf(const tools::ToolCommandLine& line) {
 
 Options parseOptions(const std::vector<std::string>& args) {
     auto line = commandLine();
-    QStringList list{kSource};
-    for (const auto& a : args) list << QString::fromStdString(a);
-    if (line->read(list) == tools::ToolCommandLine::Outcome::Wrong) throw Error(errc::InvalidArgument, line->error(), kSource);
+    std::vector<std::string> all{kSource};
+    all.insert(all.end(), args.begin(), args.end());
+    if (line->read(tools::argumentList(all)) == tools::ToolCommandLine::Outcome::Wrong) throw Error(errc::InvalidArgument, line->error(), kSource);
     return optionsOf(*line);
 }
 

@@ -100,26 +100,26 @@ int main(int argc, char** argv) {
         .epilog(kExitStatus);
     if (const auto status = line.parse(qor::tools::argumentList(argc, argv), std::cout, std::cerr)) return *status;
 
-    const std::string caption = line.value("caption").toStdString();
-    const std::string dwDataText = line.value("dwdata").toStdString();
+    const std::string caption = line.value("caption");
+    const std::string dwDataText = line.value("dwdata");
     const auto dwData = parseDwData(dwDataText);
     if (!dwData) return badCommandLine("--dwdata takes a 32-bit number, not \"" + dwDataText + "\"");
-    const std::string timeoutText = line.value("timeout").toStdString();
+    const std::string timeoutText = line.value("timeout");
     const auto timeoutMs = parseTimeoutMs(timeoutText);
     if (!timeoutMs) return badCommandLine("--timeout takes seconds, not \"" + timeoutText + "\"");
 
-    const QStringList texts = line.positional();
+    const std::vector<std::string> texts = line.positional();
     if (texts.size() > 1) return badCommandLine("one TEXT only");
     std::string bytes;
     if (line.isSet("bytes-hex")) {
-        if (!texts.isEmpty()) return badCommandLine("give either TEXT or --bytes-hex");
-        const auto raw = parseHex(line.value("bytes-hex").toStdString());
+        if (!texts.empty()) return badCommandLine("give either TEXT or --bytes-hex");
+        const auto raw = parseHex(line.value("bytes-hex"));
         if (!raw) return badCommandLine("--bytes-hex takes pairs of hex digits");
         bytes = *raw;
-    } else if (texts.isEmpty()) {
+    } else if (texts.empty()) {
         return badCommandLine("no TEXT given");
     } else {
-        bytes = qor::windows::trap::noticeBytes(texts[0].toStdString());
+        bytes = qor::windows::trap::noticeBytes(texts[0]);
     }
 
     const auto result = qor::windows::trap::sendBlock(caption, *dwData, bytes, *timeoutMs);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "ToolCommandLine.h"
 #include "typelib/qorcom.h"
@@ -21,7 +22,7 @@ constexpr const char* kDescription =
 
 int wrongUsage(const std::string& why) { return qor::tools::wrongUsage(std::cerr, "qor-regsvr", why); }
 
-bool isUnregisterSwitch(const QString& arg) { return arg == "/u" || arg == "/U"; }
+bool isUnregisterSwitch(const std::string& arg) { return arg == "/u" || arg == "/U"; }
 
 // What the library says about its failure, when it can say anything.
 std::string reasonFrom(void* handle) {
@@ -52,11 +53,11 @@ std::variant<Request, int> parseCommandLine(int argc, char** argv) {
                 "standard error names the file and the reason); 2 a wrong command line.");
     if (const auto status = line.parse(qor::tools::argumentList(argc, argv), std::cout, std::cerr)) return *status;
     // The switch in its other spelling comes through as a positional argument.
-    QStringList positional = line.positional();
-    const bool unregister = positional.removeIf(isUnregisterSwitch) > 0 || line.isSet("unregister");
-    if (positional.isEmpty() || positional.first().isEmpty()) return wrongUsage("no LIBRARY given");
+    std::vector<std::string> positional = line.positional();
+    const bool unregister = std::erase_if(positional, isUnregisterSwitch) > 0 || line.isSet("unregister");
+    if (positional.empty() || positional.front().empty()) return wrongUsage("no LIBRARY given");
     if (positional.size() > 1) return wrongUsage("more than one LIBRARY given");
-    return Request{unregister, positional.first().toStdString()};
+    return Request{unregister, positional.front()};
 }
 
 }  // namespace

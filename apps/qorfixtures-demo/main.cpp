@@ -61,15 +61,15 @@ int main(int argc, char** argv) {
                 "opened (make demo then shows a tour of the folder as text instead).");
     if (const auto status = line.parse(qor::tools::argumentList(argc, argv), std::cout, std::cerr)) return *status;
     if (!line.isSet("app")) return qor::tools::wrongUsage(std::cerr, kTool, "--app DIR is required");
-    if (!line.positional().isEmpty())
-        return qor::tools::wrongUsage(std::cerr, kTool, "unexpected argument \"" + line.positional().first().toStdString() + "\"");
+    if (!line.positional().empty())
+        return qor::tools::wrongUsage(std::cerr, kTool, "unexpected argument \"" + line.positional().front() + "\"");
     std::optional<QDateTime> start;
     if (line.isSet("now")) {
-        start = QDateTime::fromString(line.value("now"), Qt::ISODate);
+        start = QDateTime::fromString(QString::fromStdString(line.value("now")), Qt::ISODate);
         if (!start->isValid()) return qor::tools::wrongUsage(std::cerr, kTool, "--now wants YYYY-MM-DDTHH:MM:SSZ");
         if (start->timeSpec() == Qt::LocalTime) start->setTimeSpec(Qt::UTC);
     }
-    std::string appPath = line.value("app").toStdString();
+    std::string appPath = line.value("app");
     if (appPath.empty() || appPath.back() != '/') appPath += '/';
     if (const auto missing = qor::demo::missingFromFolder(appPath); !missing.empty()) {
         std::cerr << kTool << ": " << qor::demo::folderProblem(appPath, missing) << '\n';
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         qor::demo::DemoWindow window(appPath);
         window.resize(1180, 580);
         if (line.isSet("screenshots")) {
-            status = qor::demo::takeScreenshots(window, line.value("screenshots"));
+            status = qor::demo::takeScreenshots(window, QString::fromLocal8Bit(line.value("screenshots")));
         } else {
             window.show();
             window.startControls();

@@ -19,9 +19,7 @@ Parsed run(const QStringList& args) {
     ToolCommandLine line("qor-x", "[options] FILE", "Does x to FILE.");
     line.add({{"c", "count"}, "N", "How many.", "1"}).add({{"dry-run"}, {}, "Changes nothing.", {}}).epilog("Exit status: 0 or 1.");
     std::ostringstream out, err;
-    QStringList argv{"/some/path/qor-x"};
-    argv << args;
-    const auto status = line.parse(argv, out, err);
+    const auto status = line.parse(QStringList{"/some/path/qor-x"} + args, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -68,8 +66,22 @@ TEST(ToolCommandLine, ARightCommandLineGoesOn) {
     std::ostringstream out, err;
     EXPECT_EQ(line.parse({"qor-x", "a.txt", "-c", "3"}, out, err), std::nullopt);
     EXPECT_EQ(line.value("count"), "3");
-    EXPECT_EQ(line.positional(), QStringList{"a.txt"});
+    EXPECT_EQ(line.positional(), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(out.str() + err.str(), "");
+}
+
+// A file name need not be valid text: what comes back is what was given.
+TEST(ToolCommandLine, ArgumentsComeBackByteForByte) {
+    const std::string latin1 = "caf\xE9.qor", broken = "\xE2\x82\xFF", utf8 = "\xC2\xB6" "12.qor";
+    ToolCommandLine line("qor-x", "FILE...", "");
+    line.add({{"c", "count"}, "N", "How many.", {}});
+    std::ostringstream out, err;
+    EXPECT_EQ(line.parse(argumentList({"qor-x", latin1, "--count", broken, utf8}), out, err), std::nullopt);
+    EXPECT_EQ(line.positional(), (std::vector<std::string>{latin1, utf8}));
+    EXPECT_EQ(line.value("count"), broken);
+
+    EXPECT_EQ(line.parse(argumentList({"qor-x", "--" + latin1}), out, err), kWrongUsageStatus);
+    EXPECT_EQ(err.str(), "qor-x: Unknown option '" + latin1 + "' (see qor-x --help)\n");
 }
 
 TEST(ToolCommandLine, AReasonAlwaysTakesOneLine) {
