@@ -15,7 +15,7 @@ CONFIGURE = cmake -S . -DQOR_WERROR=$(QOR_WERROR)
 # The builds run make inside make; their "Entering directory" lines are only noise.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build test test-sanitize test-windows test-sqlite3 fuzz-build fuzz fuzz-ci bench package consumer-test demo clean
+.PHONY: deps configure build test test-sanitize test-windows test-sqlite3 fuzz-build fuzz fuzz-ci bench package package-test consumer-test demo clean
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,7 @@ build: configure
 
 test: build
 	cd $(BUILD) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS)
+	@scripts/check-test-names $(BUILD)
 
 test-sanitize: deps
 	@$(CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
@@ -71,6 +72,10 @@ package: deps
 	  -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# The package as a user meets it: installed by dpkg, its tools run without a display.
+package-test: package
+	@scripts/package-test $(PACKAGE_BUILD)
 
 # Installs the build into a temporary prefix and builds and runs the example
 # hosts against it, through its CMake package and through pkg-config.

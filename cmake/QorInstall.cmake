@@ -8,6 +8,7 @@
 #   share/QORCommonFixtures/sample/           a sample application folder
 #   share/QORCommonFixtures/examples/         the example hosts, as sources
 #   share/doc/qorcommonfixtures/              README, licences, the season's notes
+#   share/man/man1/                           the tools' manual pages
 # Included once every target exists, so that the install rules of all of them
 # stay in this one place.
 include(CMakePackageConfigHelpers)
@@ -26,6 +27,37 @@ foreach(tool ${qor_tools})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# A manual page of each tool, made from its own --help by help2man (without a
+# display, and without the sanitizers' leak report a build may carry).
+set(qor_man_qor-db "create, fill and inspect the fixture data files")
+set(qor_man_qor-host "host the fixture controls without a window, speaking JSON lines")
+set(qor_man_qor-notify "send a notice to a running fixture list")
+set(qor_man_qor-regsvr "run a library's self-registration")
+set(qor_man_qorfixtures-demo "show the fixture controls in a window")
+find_program(QOR_HELP2MAN help2man)
+if(QOR_HELP2MAN)
+  set(qor_man_pages "")
+  foreach(tool ${qor_tools})
+    if(TARGET ${tool})
+      set(page ${PROJECT_BINARY_DIR}/man/${tool}.1.gz)
+      add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+        COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
+                ASAN_OPTIONS=detect_leaks=0 QOR_RUNTIME_DIR=${PROJECT_BINARY_DIR}/man
+                ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${tool}> "-DNAME=${qor_man_${tool}}" -DHELP2MAN=${QOR_HELP2MAN}
+                -DOUTPUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/QorManPage.cmake
+        DEPENDS ${tool} ${PROJECT_SOURCE_DIR}/cmake/QorManPage.cmake
+        COMMENT "Manual page of ${tool}"
+        VERBATIM)
+      list(APPEND qor_man_pages ${page})
+    endif()
+  endforeach()
+  add_custom_target(qor-man-pages ALL DEPENDS ${qor_man_pages})
+  install(FILES ${qor_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "help2man not found: the tools get no manual pages (scripts/install-deps installs it)")
+endif()
 
 # The CMake package: an imported QORCommonFixtures::QORCommonFixtures whose
 # include folder and language level come with it.

@@ -108,8 +108,26 @@ std::unique_ptr<tools::ToolCommandLine> commandLine() {
     line->add({{"app"}, "DIR", "The application folder handed to every start (required).", {}})
         .add({{"now"}, "TIME", "Fixes the UTC clock at TIME (YYYY-MM-DD[THH:MM:SS][Z]); it then moves only when told.", {}})
         .add({{"answer"}, "ok|cancel", "How message boxes are answered (default ok).", {}})
-        .epilog("Exit status: 0 at the end of the input or after quit; 2 for a wrong command line, which also "
-                "writes one {\"error\":...} line.\nThe commands and the lines they write: see the README.");
+        .section("Commands (one a line on standard input)",
+                 {{"main.start", "main.start(DIR)"},
+                  {"main.selectFixtureMode KEY START END", "a selection; dates YYYY-MM-DD[THH:MM:SS]"},
+                  {"main.moveNextPage, main.movePrevPage", "the page moves; main.moveNextLine, main.movePrevLine the line moves"},
+                  {"main.refreshDisplay", "the page again"},
+                  {"main.iFixtureRows [N]", "reads or sets the rows of a page"},
+                  {"main.showDirections, main.updateWWW", "the side commands"},
+                  {"main.message TEXT", "TEXT to main's trap, as another program sends it"},
+                  {"clock.start, clock.getDate", "the countdown's start and its next target"},
+                  {"clock.tick [N]", "N ticks, each a second on the fixed clock"},
+                  {"selector.start, selector.choose KEY", "the selector's start and a pick"},
+                  {"db.start FILE, db.sql SQL, db.close", "a session of the host's own; db.sql writes every row"},
+                  {"advance SECONDS", "moves the fixed clock"},
+                  {"quit", "ends the host"}})
+        .epilog("Every result, event and request of the platform is one JSON object a line: "
+                "{\"result\":...,\"value\":...}, {\"event\":...}, {\"error\":{\"command\",\"number\",\"source\","
+                "\"description\"}}, {\"row\":{...}}, {\"messageBox\":...}, {\"shell\":...}, {\"sound\":...}. "
+                "Dates are YYYY-MM-DDTHH:MM:SS; bytes that are not UTF-8 are written as U+FFFD.\n"
+                "\nExit status: 0 at the end of the input or after quit; 2 for a wrong command line, which also "
+                "writes one {\"error\":...} line.");
     return line;
 }
 
