@@ -215,8 +215,10 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     if (command == registry().end()) {
         std::string known;
         for (const auto& c : registry()) known += (known.empty() ? "" : ", ") + c.name;
-        const std::string what = name.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '";
-        return tools::wrongUsage(err, kTool, what + name + "'; the commands: " + known);
+        // Worded as the parser words a wrong option of a command.
+        const std::size_t dashes = std::min(name.find_first_not_of('-'), name.size());
+        const std::string what = dashes ? "Unknown option '" + name.substr(dashes) : "Unknown command '" + name;
+        return tools::wrongUsage(err, kTool, what + "'; the commands: " + known);
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {

@@ -117,9 +117,9 @@ TEST_F(ToolsTest, AWrongCommandLineIsOneLineOnStandardErrorWithStatusTwo) {
         QStringList args;
         std::string reason;
     } cases[] = {
-        {kTools[0], {"--no-such-option"}, "qor-db: unknown option '--no-such-option'"},
+        {kTools[0], {"--no-such-option"}, "qor-db: Unknown option 'no-such-option'"},
         {kTools[0], {}, "qor-db: no command given"},
-        {kTools[0], {"frobnicate"}, "qor-db: unknown command 'frobnicate'"},
+        {kTools[0], {"frobnicate"}, "qor-db: Unknown command 'frobnicate'"},
         {kTools[0], {"sql", "--no-such-option"}, "qor-db sql: Unknown option 'no-such-option'"},
         {kTools[0], {"tables"}, "qor-db tables: too few arguments"},
         {kTools[0], {"sample", "a", "b"}, "qor-db sample: too many arguments"},
