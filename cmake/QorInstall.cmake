@@ -37,6 +37,17 @@ set(qor_man_qor-regsvr "run a library's self-registration")
 set(qor_man_qorfixtures-demo "show the fixture controls in a window")
 find_program(QOR_HELP2MAN help2man)
 if(QOR_HELP2MAN)
+  # The page's date is the last commit's, not the build's, so that a package
+  # built again from the same sources holds the same pages.
+  set(qor_source_date "$ENV{SOURCE_DATE_EPOCH}")
+  if(qor_source_date STREQUAL "")
+    execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE qor_source_date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  set(qor_man_date "")
+  if(qor_source_date MATCHES "^[0-9]+$")
+    set(qor_man_date SOURCE_DATE_EPOCH=${qor_source_date})
+  endif()
   set(qor_man_pages "")
   foreach(tool ${qor_tools})
     if(TARGET ${tool})
@@ -44,7 +55,7 @@ if(QOR_HELP2MAN)
       add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
         COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
-                ASAN_OPTIONS=detect_leaks=0 QOR_RUNTIME_DIR=${PROJECT_BINARY_DIR}/man
+                ASAN_OPTIONS=detect_leaks=0 QOR_RUNTIME_DIR=${PROJECT_BINARY_DIR}/man ${qor_man_date}
                 ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${tool}> "-DNAME=${qor_man_${tool}}" -DHELP2MAN=${QOR_HELP2MAN}
                 -DOUTPUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/QorManPage.cmake
         DEPENDS ${tool} ${PROJECT_SOURCE_DIR}/cmake/QorManPage.cmake
