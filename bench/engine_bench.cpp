@@ -8,10 +8,13 @@
 //   least any cursor can do, knowing neither the count nor the position) and
 //   CountPositionSeek (the count, the position of today and the seek:
 //   everything a cursor with an exact count and position needs);
+//   KeysetReadSeek reads every rowid of the selection first, as a keyset that
+//   keeps its rows against other processes' changes must on opening;
 //   QSqlQueryForwardOnly is what a careful Qt user would write, on a plain copy.
 // - PageMove and LineMove: from an open selection, seven rows or one row on,
 //   the eight rows of the page read again. Raw side: KeysetSeek, the page's
-//   rows fetched by their rowids from a keyset held in memory.
+//   rows fetched by their rowids from a keyset held in memory;
+//   KeysetSeekWholeFileCached the same with a page cache that holds the file.
 // - SessionStart: opening a file (remembered key, a key derived on every open,
 //   an unencrypted file).
 //
@@ -31,12 +34,14 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/Date.h"
@@ -245,15 +250,23 @@ struct RawSelection {
     const char* count;
     const char* position;
     const char* seek;
+    const char* keyset;  // the selection's rowids in its order
+    const char* first;   // the rowid of today's first fixture
 };
 constexpr RawSelection kRaw[] = {
     {"SELECT count(*) FROM fixtures", "SELECT count(*) FROM fixtures WHERE gmtdate < ?1",
-     "SELECT * FROM fixtures WHERE gmtdate >= ?1 ORDER BY gmtdate LIMIT 8"},
+     "SELECT * FROM fixtures WHERE gmtdate >= ?1 ORDER BY gmtdate LIMIT 8", "SELECT rowid FROM fixtures ORDER BY gmtdate",
+     "SELECT rowid FROM fixtures WHERE gmtdate >= ?1 ORDER BY gmtdate LIMIT 1"},
     // Today lies in the range: its own bound is the lower one.
     {"SELECT count(*) FROM fixtures WHERE gmtdate >= ?2 AND gmtdate < ?3",
      "SELECT count(*) FROM fixtures WHERE gmtdate >= ?2 AND gmtdate < ?1",
-     "SELECT * FROM fixtures WHERE gmtdate >= ?1 AND gmtdate < ?3 ORDER BY gmtdate LIMIT 8"},
+     "SELECT * FROM fixtures WHERE gmtdate >= ?1 AND gmtdate < ?3 ORDER BY gmtdate LIMIT 8",
+     "SELECT rowid FROM fixtures WHERE gmtdate >= ?2 AND gmtdate < ?3 ORDER BY gmtdate",
+     "SELECT rowid FROM fixtures WHERE gmtdate >= ?1 AND gmtdate < ?3 ORDER BY gmtdate LIMIT 1"},
 };
+// A page's eight rows by their rowids, in the page's order.
+constexpr const char* kPageByRowid =
+    "SELECT * FROM fixtures WHERE rowid IN (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ORDER BY gmtdate";
 
 void bindDates(sqlite3_stmt* st, const Season& s) {
     // Binding a parameter a statement lacks is harmless (SQLITE_RANGE).
@@ -363,6 +376,48 @@ void BM_FixturePage_CountPositionSeek(benchmark::State& state) {
     for (auto* st : {count, position, seek}) sqlite3_finalize(st);
 }
 
+// The least a cursor that reads its keyset whole on opening can do: every
+// rowid of the selection in its order, the rowid of today's first fixture by
+// the index, its place among them, and the page's rows by rowid. Against
+// CountPositionSeek it shows what reading the identities costs; against the
+// engine, what the engine adds to that.
+void BM_FixturePage_KeysetReadSeek(benchmark::State& state) {
+    const Season& s = season(static_cast<int>(state.range(0)));
+    const RawSelection& sql = kRaw[state.range(1)];
+    RawSession raw(s);
+    sqlite3_stmt* keyset = raw.prepare(sql.keyset);
+    sqlite3_stmt* first = raw.prepare(sql.first);
+    sqlite3_stmt* fetch = raw.prepare(kPageByRowid);
+    std::size_t count = 0;
+    std::ptrdiff_t position = -1;
+    auto page = [&] {
+        // Grown as it is read, as the engine's, which knows no count beforehand.
+        std::vector<std::int64_t> ids;
+        bindDates(keyset, s);
+        while (sqlite3_step(keyset) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(keyset, 0));
+        sqlite3_reset(keyset);
+        const std::int64_t id = scalar(first, s);
+        position = std::find(ids.begin(), ids.end(), id) - ids.begin();
+        count = ids.size();
+        for (int k = 0; k < 8; ++k) {
+            const auto at = static_cast<std::size_t>(position + k);
+            sqlite3_bind_int64(fetch, k + 1, at < ids.size() ? ids[at] : -1);
+        }
+        Page p = readRows(fetch, sqlite3_step(fetch));
+        sqlite3_reset(fetch);
+        return p;
+    };
+    if (sameAsExpected(state, s, page()) && count == static_cast<std::size_t>(s.rows) && position == s.rows / 2 + 1) {
+        const double peak = peakMiBAbove([&] { benchmark::DoNotOptimize(page()); });
+        for (auto _ : state) benchmark::DoNotOptimize(page());
+        state.counters["peak_MiB"] = peak;
+        state.SetLabel(label(sqlite3_libversion(), true));
+    } else if (!state.error_occurred()) {
+        state.SkipWithError("the count or the position is not the engine's");
+    }
+    for (auto* st : {keyset, first, fetch}) sqlite3_finalize(st);
+}
+
 void BM_FixturePage_QSqlQueryForwardOnly(benchmark::State& state) {
     const Season& s = season(static_cast<int>(state.range(0)));
     const QString name = QStringLiteral("bench%1").arg(s.rows);
@@ -424,9 +479,27 @@ void movesEngine(benchmark::State& state, int step) {
 
 // The same with the keyset in the benchmark's own hands: the page's eight rows
 // fetched by rowid.
-void movesKeysetSeek(benchmark::State& state, int step) {
+// With wholeFileCached, the page cache is made to hold the whole file and is
+// filled before the moves: what the moves cost when no page is read and
+// decrypted again, whatever the table's size.
+void movesKeysetSeek(benchmark::State& state, int step, bool wholeFileCached = false) {
     const Season& s = season(static_cast<int>(state.range(0)), state.range(1) != 0);
     RawSession raw(s);
+    double fileMiB = 0.0;
+    if (wholeFileCached) {
+        sqlite3_int64 pages = 0, pageSize = 0;
+        for (auto [pragma, value] : {std::pair{"PRAGMA page_count", &pages}, std::pair{"PRAGMA page_size", &pageSize}}) {
+            sqlite3_stmt* st = raw.prepare(pragma);
+            if (sqlite3_step(st) == SQLITE_ROW) *value = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        fileMiB = static_cast<double>(pages * pageSize) / (1024 * 1024);
+        const std::string cache = "PRAGMA cache_size = -" + std::to_string(pages * pageSize / 1024 + 1024);
+        check(sqlite3_exec(raw.db, cache.c_str(), nullptr, nullptr, nullptr), raw.db, "cache");
+        // SQLite keeps the cache between transactions while the file is unchanged.
+        check(sqlite3_exec(raw.db, "SELECT sum(length(description2)) FROM fixtures", nullptr, nullptr, nullptr), raw.db,
+              "fill");
+    }
     std::vector<std::int64_t> keyset;
     {
         sqlite3_stmt* ids = raw.prepare("SELECT rowid FROM fixtures ORDER BY gmtdate");
@@ -444,11 +517,13 @@ void movesKeysetSeek(benchmark::State& state, int step) {
         sqlite3_reset(fetch);
     }
     sqlite3_finalize(fetch);
+    if (wholeFileCached) state.counters["file_MiB"] = fileMiB;
     state.SetLabel(label(sqlite3_libversion(), true));
 }
 
 void BM_PageMove_Engine(benchmark::State& state) { movesEngine(state, 7); }
 void BM_PageMove_KeysetSeek(benchmark::State& state) { movesKeysetSeek(state, 7); }
+void BM_PageMove_KeysetSeekWholeFileCached(benchmark::State& state) { movesKeysetSeek(state, 7, true); }
 void BM_LineMove_Engine(benchmark::State& state) { movesEngine(state, 1); }
 void BM_LineMove_KeysetSeek(benchmark::State& state) { movesKeysetSeek(state, 1); }
 
@@ -486,10 +561,12 @@ void BM_SessionStart_PlainFile(benchmark::State& state) {
 BENCHMARK(BM_FixturePage_Engine)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "query"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FixturePage_IndexSeek)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "query"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FixturePage_CountPositionSeek)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "query"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixturePage_KeysetReadSeek)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "query"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FixturePage_QSqlQueryForwardOnly)->ArgsProduct({SIZES})->ArgNames({"rows"})->Unit(benchmark::kMillisecond);
 // shuffled 1: the table written in random order; 0: in date order.
 BENCHMARK(BM_PageMove_Engine)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "shuffled"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageMove_KeysetSeek)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "shuffled"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageMove_KeysetSeekWholeFileCached)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "shuffled"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineMove_Engine)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "shuffled"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineMove_KeysetSeek)->ArgsProduct({SIZES, {0, 1}})->ArgNames({"rows", "shuffled"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SessionStart_RememberedKey)->Unit(benchmark::kMillisecond);
