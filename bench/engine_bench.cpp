@@ -353,6 +353,20 @@ void BM_FixturePage_IndexSeek(benchmark::State& state) {
     sqlite3_finalize(seek);
 }
 
+// Times a raw side that knows the count and the position, once it was found
+// to have read the engine's page, count and position.
+template <class F>
+void timeRawPage(benchmark::State& state, bool sameWork, F&& page) {
+    if (sameWork) {
+        const double peak = peakMiBAbove([&] { benchmark::DoNotOptimize(page()); });
+        for (auto _ : state) benchmark::DoNotOptimize(page());
+        state.counters["peak_MiB"] = peak;
+        state.SetLabel(label(sqlite3_libversion(), true));
+    } else if (!state.error_occurred()) {
+        state.SkipWithError("the count or the position is not the engine's");
+    }
+}
+
 void BM_FixturePage_CountPositionSeek(benchmark::State& state) {
     const Season& s = season(static_cast<int>(state.range(0)));
     const RawSelection& sql = kRaw[state.range(1)];
@@ -365,14 +379,8 @@ void BM_FixturePage_CountPositionSeek(benchmark::State& state) {
         benchmark::DoNotOptimize(scalar(position, s));
         return indexSeek(seek, s);
     };
-    if (scalar(count, s) == s.rows && scalar(position, s) == s.rows / 2 + 1 && sameAsExpected(state, s, page())) {
-        const double peak = peakMiBAbove([&] { benchmark::DoNotOptimize(page()); });
-        for (auto _ : state) benchmark::DoNotOptimize(page());
-        state.counters["peak_MiB"] = peak;
-        state.SetLabel(label(sqlite3_libversion(), true));
-    } else if (!state.error_occurred()) {
-        state.SkipWithError("the count or the position is not the engine's");
-    }
+    const bool same = scalar(count, s) == s.rows && scalar(position, s) == s.rows / 2 + 1 && sameAsExpected(state, s, page());
+    timeRawPage(state, same, page);
     for (auto* st : {count, position, seek}) sqlite3_finalize(st);
 }
 
@@ -407,14 +415,9 @@ void BM_FixturePage_KeysetReadSeek(benchmark::State& state) {
         sqlite3_reset(fetch);
         return p;
     };
-    if (sameAsExpected(state, s, page()) && count == static_cast<std::size_t>(s.rows) && position == s.rows / 2 + 1) {
-        const double peak = peakMiBAbove([&] { benchmark::DoNotOptimize(page()); });
-        for (auto _ : state) benchmark::DoNotOptimize(page());
-        state.counters["peak_MiB"] = peak;
-        state.SetLabel(label(sqlite3_libversion(), true));
-    } else if (!state.error_occurred()) {
-        state.SkipWithError("the count or the position is not the engine's");
-    }
+    const bool same =
+        sameAsExpected(state, s, page()) && count == static_cast<std::size_t>(s.rows) && position == s.rows / 2 + 1;
+    timeRawPage(state, same, page);
     for (auto* st : {keyset, first, fetch}) sqlite3_finalize(st);
 }
 
