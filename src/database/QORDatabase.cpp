@@ -71,19 +71,27 @@ std::string QORDatabase::start(const std::string& appPath, const std::string& pF
     try {
         // The session adds a separator of its own; appFile folds the doubled one
         // that a folder with its trailing separator then gives.
-        const std::string path = system::appFile(appPath, "\\" + pFileName);
-        engine::OpenOptions options;
-        options.exclusive = false;
-        options.readOnly = false;
-        options.connect = connectString();
-        auto opened = engine::openDatabase(path, options);
-        db_ = std::move(opened);
+        db_ = open(system::appFile(appPath, "\\" + pFileName));
         return {};
     } catch (const automation::Error& e) {
         return e.description();
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+DatabasePtr QORDatabase::open(const std::string& path) const {
+    engine::OpenOptions options;
+    options.exclusive = false;
+    options.readOnly = false;
+    options.connect = connectString();
+    return engine::openDatabase(path, options);
+}
+
+bool QORDatabase::followFile() {
+    if (!db_ || !db_->isOpen() || db_->isFileAtPath()) return false;
+    db_ = open(db_->path());
+    return true;
 }
 
 }  // namespace qor::database

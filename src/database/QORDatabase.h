@@ -30,7 +30,17 @@ public:
     // Opens appPath + '\' + pFileName; empty on success, else the error's description.
     std::string start(const std::string& appPath, const std::string& pFileName = "data.qor");
 
+    // Keeps the session on the file at its path: when that is no longer the
+    // file it holds (another file renamed over it, or the file rewritten in
+    // place as another), opens the one there now in its place and returns
+    // true. Recordsets of the old file keep it open until they are closed. A
+    // file that does not open now throws its error and leaves the session on
+    // the file it had. Nothing to follow before start or after closeDB.
+    bool followFile();
+
 private:
+    DatabasePtr open(const std::string& path) const;
+
     DatabasePtr db_;
 };
 

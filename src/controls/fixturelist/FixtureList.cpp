@@ -88,6 +88,7 @@ void FixtureList::start(const std::string& pApppath) {
 }
 
 void FixtureList::selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, automation::Date pEnddate) {
+    followFiles();
     ignoringErrors([&] {
         if (rsFixtures_) rsFixtures_->close();
     });
@@ -100,16 +101,23 @@ void FixtureList::selectFixtureMode(std::int16_t pKey, automation::Date pStartda
                     "selectFixtureMode: the fixtures database is not open (start has not been called or could not "
                     "open \"fixtures.qor\")");
     auto query = db->queryDef("FixtureList" + std::to_string(pKey));
-    const std::int32_t teamID = database::qorapp::getTeamID(*dbData_);
-
-    // Each selection query declares only the parameters it needs.
-    ignoringErrors([&] { query->setParameter("p_startdate", automation::Variant(pStartdate)); });
-    ignoringErrors([&] { query->setParameter("p_enddate", automation::Variant(pEnddate)); });
-    ignoringErrors([&] { query->setParameter("p_teamid", automation::Variant(teamID)); });
-
-    rsFixtures_ = query->openRecordset();
+    selection_ = {pKey, pStartdate, pEnddate, database::qorapp::getTeamID(*dbData_), db};
+    rsFixtures_ = openSelection(*query);
     positionAtToday();
     displayPage();
+}
+
+database::RecordsetPtr FixtureList::openSelection(database::engine::QueryDef& query) {
+    // Each selection query declares only the parameters it needs.
+    ignoringErrors([&] { query.setParameter("p_startdate", automation::Variant(selection_.startDate)); });
+    ignoringErrors([&] { query.setParameter("p_enddate", automation::Variant(selection_.endDate)); });
+    ignoringErrors([&] { query.setParameter("p_teamid", automation::Variant(selection_.teamID)); });
+    return query.openRecordset();
+}
+
+void FixtureList::followFiles() {
+    if (dbData_) ignoringErrors([&] { dbData_->followFile(); });
+    if (dbFixtures_) dbFixtures_->followFile();
 }
 
 void FixtureList::positionAtToday() {
@@ -284,7 +292,19 @@ bool FixtureList::moveLine(const char* operation, void (Recordset::*step)(), voi
 }
 
 void FixtureList::refreshDisplay() {
-    selection("refreshDisplay")->requery();
+    const database::RecordsetPtr current = selection("refreshDisplay");
+    followFiles();
+    const database::DatabasePtr db = dbFixtures_->getDB();
+    if (db && db != selection_.db) {
+        // Another file is at the path now: the same selection on it, and the old
+        // file let go only once the new rows are there.
+        database::RecordsetPtr fresh = openSelection(*db->queryDef("FixtureList" + std::to_string(selection_.key)));
+        ignoringErrors([&] { current->close(); });
+        rsFixtures_ = std::move(fresh);
+        selection_.db = db;
+    } else {
+        current->requery();
+    }
     positionAtToday();
     displayPage();
 }
@@ -325,8 +345,13 @@ void FixtureList::onMessageReceived(std::string& text) {
     // error: whatever fails here is shown to the user as an unexpected error and
     // the host carries on.
     system::reportingErrors("messageReceived", [&] {
+        // The notice's text may itself be new.
+        ignoringErrors([&] { dbData_->followFile(); });
         const std::string notice = database::qorapp::GetString(*dbData_, "ax_cf_main_updated", "");
         windows::dialogs().showMessageBox(sAppPath_, notice, 0, "", "");
+        // Before any selection there is nothing on screen to bring up to date:
+        // the first selectFixtureMode reads the file as it is then.
+        if (!rsFixtures_) return;
         refreshDisplay();
     });
 }

@@ -45,6 +45,9 @@ public:
     bool movePrevLine();
     // Opens stored query "FixtureList<pKey>" for the date range and the user's
     // team, puts the cursor on today's fixtures (UTC) and reports the page.
+    // The sessions first follow their files (see refreshDisplay); when the file
+    // now at the fixtures path does not open, its error reaches the caller and
+    // the old selection stays.
     void selectFixtureMode(std::int16_t pKey, automation::Date pStartdate, automation::Date pEnddate);
 
     // Rows per page, 8 for a new control. Stored unchanged; a value below 1 makes
@@ -53,7 +56,12 @@ public:
     // Takes effect from the next selection, move or refresh; reports nothing.
     void setIFixtureRows(std::int16_t value);
 
-    // Runs the selection's query again and goes back to today's fixtures.
+    // Runs the selection's query again and goes back to today's fixtures. When
+    // another file has been put at the fixtures path (an updater that renames
+    // a new file over it, or copies one over it in place), the session opens
+    // that file first and the selection is opened on it anew with the same key
+    // and parameter values. Any failure reaches the caller before a row is
+    // reported: the old rows and cursor stay, and the next refresh tries again.
     void refreshDisplay();
 
     // The host's property store: entry "iFixtureRows", 16-bit, default 8.
@@ -82,11 +90,25 @@ private:
     bool moveLine(const char* operation, void (database::engine::Recordset::*step)(),
                   void (database::engine::Recordset::*fallback)());
     database::RecordsetPtr selection(const char* operation);
+    // The selection query's rows for the parameter values of the last selectFixtureMode.
+    database::RecordsetPtr openSelection(database::engine::QueryDef& query);
+    // The sessions onto the files now at their paths; a "data.qor" that does not
+    // open leaves its session as it was (its lookups report what they meet).
+    void followFiles();
 
     std::string sAppPath_;
     std::unique_ptr<database::QORDatabase> dbFixtures_;
     std::unique_ptr<database::QORDatabase> dbData_;
     database::RecordsetPtr rsFixtures_;
+    // What rsFixtures_ was opened with and on, so that it can be opened again on
+    // a file that has replaced the old one.
+    struct Selection {
+        std::int16_t key = 0;
+        automation::Date startDate;
+        automation::Date endDate;
+        std::int32_t teamID = 0;
+        database::DatabasePtr db;
+    } selection_;
     std::int16_t iFixtureRows_ = 8;
     std::unique_ptr<windows::MessageTrap> frmMessages_;
     std::unique_ptr<companion::Sound> sound1_;

@@ -158,7 +158,12 @@ private:
 
 class SqlDatabase final : public Database {
 public:
-    explicit SqlDatabase(std::shared_ptr<Connection> conn) : conn_(std::move(conn)), path_(conn_->path) {}
+    // identity: what the path named just before the file was opened, so that
+    // a file put there while it opened is taken for a replacement, never missed.
+    SqlDatabase(std::shared_ptr<Connection> conn, const detail::FileIdentity& identity)
+        : conn_(std::move(conn)), path_(conn_->path), identity_(identity) {
+        saltKnown_ = conn_->readRaw(salt_, sizeof salt_, 0);
+    }
 
     std::shared_ptr<Recordset> openRecordset(const std::string& sql, RecordsetType type) override {
         ensureOpen();
@@ -249,6 +254,17 @@ public:
     const std::string& path() const override { return path_; }
     bool isOpen() const override { return conn_->isOpen(); }
 
+    bool isFileAtPath() const override {
+        ensureOpen();
+        detail::FileIdentity now;
+        if (!detail::fileIdentity(path_, now) || now != identity_) return false;
+        // The same file rewritten in place: read through the open handle, the
+        // first bytes are what lies there now (a file cut short reads as another).
+        unsigned char salt[sizeof salt_];
+        if (!saltKnown_ || !conn_->readRaw(salt, sizeof salt, 0)) return false;
+        return std::memcmp(salt, salt_, sizeof salt) == 0;
+    }
+
     void close() override {
         ensureOpen();
         conn_->close();
@@ -265,6 +281,9 @@ private:
     // its end), only their rows' identities and the text of their queries.
     std::shared_ptr<Connection> conn_;
     std::string path_;
+    detail::FileIdentity identity_;
+    unsigned char salt_[16] = {};
+    bool saltKnown_ = false;
 };
 
 }  // namespace
@@ -292,10 +311,12 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
     std::uint64_t size = 0;
     if (auto r = detail::fileInfo(path, regular, size); !r) throw fileError(r, path);
     if (!regular) throw unrecognized(path);
+    detail::FileIdentity identity;
+    detail::fileIdentity(path, identity);
     auto conn = std::make_shared<Connection>(path);
     detail::openFile(*conn, options, busyTimeoutOf(options));
     configure(*conn, options);
-    return std::make_shared<SqlDatabase>(std::move(conn));
+    return std::make_shared<SqlDatabase>(std::move(conn), identity);
 }
 
 std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password) {
@@ -310,7 +331,9 @@ std::shared_ptr<Database> createDatabase(const std::string& path, const std::str
         detail::exec(*conn, std::string("CREATE TABLE ") + kQueryTable +
                                 " (name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL)");
         configure(*conn, OpenOptions{});
-        return std::make_shared<SqlDatabase>(std::move(conn));
+        detail::FileIdentity identity;
+        detail::fileIdentity(path, identity);
+        return std::make_shared<SqlDatabase>(std::move(conn), identity);
     } catch (...) {
         detail::removeFile(path);
         throw;

@@ -63,6 +63,12 @@ public:
 
     virtual const std::string& path() const = 0;
     virtual bool isOpen() const = 0;
+    // Whether the file at path() is still the one this database has open:
+    // false once another file has been renamed over it, when it has been
+    // rewritten in place as another file (another key salt in its first 16
+    // bytes), or when nothing is there any more. Costs a stat and a read of
+    // 16 bytes, no lock. A closed database is 3420.
+    virtual bool isFileAtPath() const { return true; }
     // Closing twice is 3420.
     virtual void close() = 0;
 };

@@ -28,4 +28,15 @@ bool entryExists(const std::string& path);
 FileResult createExclusive(const std::string& path);
 void removeFile(const std::string& path);
 
+// Which file a path names (its device and file number), following links, so
+// that a database can tell whether another file has since been put at its path.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when nothing is there (or it cannot be asked); never opens the file on
+// POSIX, where closing a descriptor would drop the process's locks on it.
+bool fileIdentity(const std::string& path, FileIdentity& identity);
+
 }  // namespace qor::database::engine::detail

@@ -94,6 +94,13 @@ inline std::vector<FixtureRow> daily(int count, automation::Date first) {
     return rows;
 }
 
+// The names of fixtures from to to of daily(), each after prefix: "new F10", ...
+inline std::vector<std::string> range(const std::string& prefix, int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(prefix + "F" + std::to_string(i));
+    return out;
+}
+
 struct Row {
     std::int16_t pRow = 0;
     std::string info1l, info1r, info2a, info2b, info3a, info3b, imageName;

@@ -17,12 +17,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-Names range(const std::string& prefix, int from, int to) {
-    Names out;
-    for (int i = from; i <= to; ++i) out.push_back(prefix + "F" + std::to_string(i));
-    return out;
-}
-
 // Today is 20 December 2026; thirty fixtures from the 10th.
 class FixtureListSharedFileTest : public ::testing::Test {
 protected:

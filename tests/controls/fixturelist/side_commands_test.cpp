@@ -70,16 +70,18 @@ TEST_F(SideCommandsTest, OtherTextsDoNothing) {
     EXPECT_TRUE(rows.take().empty());
 }
 
-// Nothing above the trap's message path would catch an error: the handler
-// reports it as an unexpected error and returns normally.
-TEST_F(SideCommandsTest, UpdatedBeforeAnySelectionReportsTheFailedRefresh) {
+// Before any selection nothing is on screen to bring up to date: the notice is
+// shown and the refresh is skipped without a report (it once reported error 91
+// with a sentence meant for developers).
+TEST_F(SideCommandsTest, UpdatedBeforeAnySelectionShowsTheNoticeAndSkipsTheRefresh) {
     ASSERT_NO_THROW(deliver("UPDATED"));
-    ASSERT_EQ(world.dialogs.boxes.size(), 1u) << "the notice still comes first";
-    ASSERT_EQ(world.boxes.requests().size(), 1u);
-    const auto& report = world.boxes.requests()[0];
-    EXPECT_EQ(report.title, "Unexpected Error 91, messageReceived");
-    EXPECT_NE(report.text.find("no fixture selection"), std::string::npos) << report.text;
-    EXPECT_EQ(report.icon, platform::MessageBoxIcon::Critical);
+    ASSERT_EQ(world.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs.boxes[0].message, "The fixtures were updated.");
+    EXPECT_TRUE(world.boxes.requests().empty()) << world.boxes.requests()[0].title.value_or("");
+    EXPECT_TRUE(rows.take().empty());
+    // The list is as it was: the first selection works as ever.
+    m.selectFixtureMode(1, utc(2000, 1, 1), utc(2099, 1, 1));
+    EXPECT_EQ(rows.names(), (std::vector<std::string>{"F0", "F1"}));
 }
 
 TEST_F(SideCommandsTest, NoticeBoxThatCannotOpenIsReportedAndSkipsTheRefresh) {

@@ -43,4 +43,11 @@ FileResult createExclusive(const std::string& path) {
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
+bool fileIdentity(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return true;
+}
+
 }  // namespace qor::database::engine::detail

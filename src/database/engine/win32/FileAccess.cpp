@@ -64,4 +64,20 @@ FileResult createExclusive(const std::string& path) {
 
 void removeFile(const std::string& path) { ::DeleteFileW(widen(path).c_str()); }
 
+bool fileIdentity(const std::string& path, FileIdentity& identity) {
+    // A handle that asks only for attributes: Windows keeps byte-range locks per
+    // handle, so opening and closing this one drops none of the engine's.
+    HANDLE file = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    if (!known) return false;
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
 }  // namespace qor::database::engine::detail
