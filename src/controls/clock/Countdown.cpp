@@ -8,7 +8,9 @@
 #include "database/QORDatabase.h"
 #include "database/qorapp.h"
 #include "platform/Pictures.h"
+#include "platform/TimeZone.h"
 #include "system/AppPaths.h"
+#include "system/ErrorReport.h"
 #include "system/qorDates.h"
 
 namespace qor::controls {
@@ -71,6 +73,14 @@ private:
     bool closed_ = false;
 };
 
+// The UTC instant of a local time: the zone's offset at the instant that the
+// local time less the offset at it names. A local time that a change of the
+// clocks skips or repeats gets one of its neighbours.
+Date localToUtc(Date local) {
+    const auto offsetAt = [](Date utc) { return platform::timeZone().offsetAt(utc).offsetSeconds; };
+    return local.addSeconds(-offsetAt(local.addSeconds(-offsetAt(local))));
+}
+
 // A yes/no field read as a condition; Null is false.
 bool isTrue(const Variant& v) { return !v.isNull() && !v.isEmpty() && v.toBoolean(); }
 
@@ -97,8 +107,14 @@ void Countdown::setTimerEnabled(bool enabled) {
     if (timer_) timer_->setEnabled(enabled);
 }
 
+void Countdown::setDtTarget(Date target) {
+    dtTarget_ = target;
+    targetUtc_ = target == noFixtureDate() ? target : localToUtc(target);
+}
+
 void Countdown::start(const std::string& pApppath) {
     sAppPath_ = pApppath;
+    switchReported_ = false;
     Session session(sAppPath_, "data.qor", kSourceStart);
     auto& db = session.db();
 
@@ -137,17 +153,25 @@ bool Countdown::getDate() {
     auto& db = session.db();
     auto& rsCountdown = session.rs();
 
+    auto dbHandle = db.getDB();
+    if (!dbHandle) throw Error::standard(automation::errc::ObjectNotSet);
     // The switch row is optional: a file without it (or whose UserDates cannot be
-    // read; the session has reported that already) counts down the team's
-    // fixtures only, as a marker other than "Enabled" does.
+    // read) counts down the team's fixtures only, as a marker other than
+    // "Enabled" does. A switch that cannot be read is reported once a start,
+    // not at every ten-minute refresh.
     bool withUser = false;
-    rsCountdown = db.OpenRsFullUpdate(kMarkerSql);
+    try {
+        rsCountdown = dbHandle->openRecordset(kMarkerSql, database::engine::RecordsetType::Dynaset);
+    } catch (const Error& e) {
+        if (!switchReported_) {
+            switchReported_ = true;
+            system::reportUnexpectedError(e, "OpenRsFullUpdate");
+        }
+    }
     if (rsCountdown && !rsCountdown->eof()) {
         const Variant marker = rsCountdown->field("Description");
         withUser = marker.type() == automation::VarType::String && marker.asString() == kEnabled;
     }
-    auto dbHandle = db.getDB();
-    if (!dbHandle) throw Error::standard(automation::errc::ObjectNotSet);
     auto query = dbHandle->queryDef(withUser ? "countdownwithuser" : "countdown");
     db.closeRSnoErr(rsCountdown);
 
@@ -180,7 +204,8 @@ bool Countdown::getDate() {
 
     if (!found) {
         dtTarget_ = noFixtureDate();
-        targetUnknown_ = false;
+        targetUtc_ = dtTarget_;
+        refreshFailing_ = false;
         lastTickError_.reset();
         std::string d1 = sDescription1None_;
         std::string d2 = sDescription2None_;
@@ -194,6 +219,7 @@ bool Countdown::getDate() {
     bool inDaylight = false;
     const Date target = qorDates::utcToLocal(gmt, inDaylight);
     dtTarget_ = target;
+    targetUtc_ = gmt;
 
     const std::string& venue = isTrue(rsCountdown->field("home"))   ? sHomeText_
                                : isTrue(rsCountdown->field("away")) ? sAwayText_
@@ -208,7 +234,7 @@ bool Countdown::getDate() {
     database::qorapp::fillPlaceholders(d1, dateText, timeText, suffix);
     database::qorapp::fillPlaceholders(d2, dateText, timeText, suffix);
 
-    targetUnknown_ = false;
+    refreshFailing_ = false;
     lastTickError_.reset();
     fixtureInfo.raise(d1, d2);
     setTimerEnabled(true);
@@ -216,21 +242,26 @@ bool Countdown::getDate() {
     return true;
 }
 
-// A refresh started by the timer: whatever it throws stays here. Until a later
-// getDate completes, the strip shows zeros rather than a countdown to a target
-// that could not be confirmed.
+// A refresh started by the timer: whatever it throws stays here. The first
+// failure after a success is reported; the target stays as it was, so that the
+// strip keeps counting down to it rather than showing zeros that read as
+// "kick-off now".
 bool Countdown::refreshFromTick() {
+    std::optional<Error> failure;
     try {
         return getDate();
     } catch (const Error& e) {
-        lastTickError_ = e;
+        failure = e;
     } catch (const std::exception& e) {
-        lastTickError_ = Error(automation::errc::Unspecified, e.what(), kTickSource);
+        failure = Error(automation::errc::Unspecified, e.what(), kTickSource);
     } catch (...) {
-        lastTickError_ =
-            Error(automation::errc::Unspecified, "Unexpected failure of the countdown refresh", kTickSource);
+        failure = Error(automation::errc::Unspecified, "Unexpected failure of the countdown refresh", kTickSource);
     }
-    targetUnknown_ = true;
+    lastTickError_ = failure;
+    // Marked before the report, whose modal box lets further ticks run.
+    const bool first = !refreshFailing_;
+    refreshFailing_ = true;
+    if (first) system::reportUnexpectedError(*failure, "getDate");
     return false;
 }
 
@@ -267,43 +298,42 @@ void Countdown::tickBody() {
         refreshFromTick();
     }
 
-    if (targetUnknown_) {
-        showAllPairs(0);
+    // Between UTC instants: local time less local time would be an hour out
+    // across a change of the clocks. Whole seconds first and split
+    // afterwards: splitting the fraction of a day count can round
+    // 23:59:59.9999 up to midnight without carrying the day.
+    const std::int64_t remaining = qorDates::nowUTC().secondsUntil(targetUtc_);
+    if (remaining >= 0) {
+        const std::int64_t days = remaining / kSecondsPerDay;
+        if (dtTarget_ == noFixtureDate() || days > 99) {
+            showAllPairs(99);
+        } else {
+            const std::int64_t rest = remaining % kSecondsPerDay;
+            showTwoDigits(kDaysTens, kDaysUnits, static_cast<std::int16_t>(days));
+            showTwoDigits(kHoursTens, kHoursUnits, static_cast<std::int16_t>(rest / 3600));
+            showTwoDigits(kMinutesTens, kMinutesUnits, static_cast<std::int16_t>(rest / 60 % 60));
+            showTwoDigits(kSecondsTens, kSecondsUnits, static_cast<std::int16_t>(rest % 60));
+        }
     } else {
-        const Date now = qorDates::nowLocal();
-        // Whole seconds first and split afterwards: splitting the fraction of a
-        // day count can round 23:59:59.9999 up to midnight without carrying the day.
-        const std::int64_t remaining = now.secondsUntil(dtTarget_);
-        if (remaining >= 0) {
-            const std::int64_t days = remaining / kSecondsPerDay;
-            if (dtTarget_ == noFixtureDate() || days > 99) {
-                showAllPairs(99);
-            } else {
-                const std::int64_t rest = remaining % kSecondsPerDay;
-                showTwoDigits(kDaysTens, kDaysUnits, static_cast<std::int16_t>(days));
-                showTwoDigits(kHoursTens, kHoursUnits, static_cast<std::int16_t>(rest / 3600));
-                showTwoDigits(kMinutesTens, kMinutesUnits, static_cast<std::int16_t>(rest / 60 % 60));
-                showTwoDigits(kSecondsTens, kSecondsUnits, static_cast<std::int16_t>(rest % 60));
+        // The negative span read as a date value: under the rule for negative
+        // serials, it lies after 02:00 of day 0 exactly when the target passed
+        // more than two hours but less than one day ago. It is built from the
+        // whole seconds, as a raw difference of serials a hair short of -1
+        // would read as 23:59:59.99 on day 0 and pass the test a day late.
+        const Date passed(static_cast<double>(remaining) / static_cast<double>(kSecondsPerDay));
+        const Date limit = qorDates::addTimeOfDay(0, 0, 0).addMinutes(120);
+        // After a failed refresh the retry waits for the next 600th tick
+        // rather than opening the file every second.
+        if (passed.secondsUntil(limit) < 0 && !refreshFailing_) {
+            const bool found = refreshFromTick();
+            if (!found) {
+                showAllPairs(0);
+                // Only a refresh that found nothing stops the clock; one that
+                // failed leaves it running for the next 600-tick retry.
+                if (!refreshFailing_) setTimerEnabled(false);
             }
         } else {
-            // The negative span read as a date value: under the rule for negative
-            // serials, it lies after 02:00 of day 0 exactly when the target passed
-            // more than two hours but less than one day ago. It is built from the
-            // whole seconds, as a raw difference of serials a hair short of -1
-            // would read as 23:59:59.99 on day 0 and pass the test a day late.
-            const Date passed(static_cast<double>(remaining) / static_cast<double>(kSecondsPerDay));
-            const Date limit = qorDates::addTimeOfDay(0, 0, 0).addMinutes(120);
-            if (passed.secondsUntil(limit) < 0) {
-                const bool found = refreshFromTick();
-                if (!found) {
-                    showAllPairs(0);
-                    // Only a refresh that found nothing stops the clock; one that
-                    // failed leaves it running for the next 600-tick retry.
-                    if (!targetUnknown_) setTimerEnabled(false);
-                }
-            } else {
-                showAllPairs(0);
-            }
+            showAllPairs(0);
         }
     }
 }

@@ -71,9 +71,12 @@ public:
     bool getDate();
 
     // The timer's handler: counts the tick, refreshes every 600th, shows the time
-    // left. Never throws: a refresh that fails inside a tick is recorded in
-    // lastTickError() and the strip shows zeros until a getDate succeeds; the
-    // timer keeps running so that the next 600-tick refresh tries again.
+    // left, counted between UTC instants so that a change of the clocks in
+    // between neither adds nor takes an hour. Never throws: a refresh that fails
+    // inside a tick is reported once through the error report (context
+    // "getDate") and recorded in lastTickError(); the strip goes on counting
+    // down to the target it had, and the next 600-tick refresh tries again
+    // without a second report until one has succeeded.
     void tick() noexcept;
 
     // (sDescription1, sDescription2)
@@ -93,8 +96,9 @@ public:
     // The target in local time; 0 until the first getDate, the no-fixture date
     // (31 December 9999) when there is no next fixture.
     automation::Date dtTarget() const { return dtTarget_; }
-    // Puts a target in place without a database, for tests and scripted hosts.
-    void setDtTarget(automation::Date target) { dtTarget_ = target; }
+    // Puts a target (local time) in place without a database, for tests and
+    // scripted hosts; the instant counted down to is that local time's in the zone.
+    void setDtTarget(automation::Date target);
 
     const std::string& sAppPath() const { return sAppPath_; }
     std::int32_t lTeamID() const { return lTeamID_; }
@@ -136,9 +140,13 @@ private:
     std::vector<platform::PicturePtr> images_;
     std::array<platform::PicturePtr, kCellCount> cells_{};
 
-    // Set when a refresh inside a tick failed: the target is not trusted until a
-    // getDate completes.
-    bool targetUnknown_ = false;
+    // The target as a UTC instant: what the tick counts down to.
+    automation::Date targetUtc_;
+    // Set when a refresh inside a tick failed and until a getDate completes: the
+    // failure has been reported, and a passed target waits for the 600-tick retry.
+    bool refreshFailing_ = false;
+    // Whether this start's reading of the UserDates switch has failed and been reported.
+    bool switchReported_ = false;
     std::optional<automation::Error> lastTickError_;
     bool changed_ = false;
 };

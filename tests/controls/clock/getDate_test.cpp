@@ -158,8 +158,8 @@ TEST_F(GetDate, NullDescriptionIsReportedAsEmptyText) {
     EXPECT_EQ(events_[0], "| neutral");
 }
 
-// A file whose switch cannot be read at all is reported once by the session and
-// then counted down like one whose switch is off.
+// A file whose switch cannot be read at all is reported once a start (not at
+// every ten-minute refresh) and then counted down like one whose switch is off.
 TEST_F(GetDate, AnUnreadableSwitchIsReportedAndCountsAsOff) {
     writeFixtures({{.gmtdate = utcNow().addHours(1), .description1 = "'user'", .userDate = true},
                    {.gmtdate = utcNow().addHours(2), .description1 = "'team'"}},
@@ -175,7 +175,13 @@ TEST_F(GetDate, AnUnreadableSwitchIsReportedAndCountsAsOff) {
     c.start(appPath());
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0], "team|d2");
+    ASSERT_EQ(world_.boxes.requests().size(), 1u);
+    EXPECT_EQ(world_.boxes.requests()[0].title, "Unexpected Error 3078, OpenRsFullUpdate");
+    for (int refresh = 0; refresh < 3; ++refresh) EXPECT_TRUE(c.getDate());
+    EXPECT_EQ(events_.size(), 4u);
     EXPECT_EQ(world_.boxes.requests().size(), 1u);
+    c.start(appPath());
+    EXPECT_EQ(world_.boxes.requests().size(), 2u);
 }
 
 // A start outside the date range once reached the calendar unchecked; it is no date either.

@@ -7,6 +7,7 @@
 #include "CountdownFixture.h"
 #include "database/engine/Engine.h"
 #include "support/Errors.h"
+#include "system/qorDates.h"
 
 namespace qor::test {
 namespace {
@@ -227,31 +228,111 @@ TEST_F(Tick, AStoppedClockRestartsWhenAHostGetDateFindsAFixture) {
     EXPECT_TRUE(timer_.isEnabled());
 }
 
-// A refresh that fails inside a tick stays inside it: zeros until a refresh
-// succeeds, the timer still running so that the next 600th tick tries again.
-TEST_F(Tick, AFailedRefreshIsContainedAndRetriedAtTheNextSixHundredth) {
+// A refresh that fails inside a tick stays inside it: the strip goes on
+// counting down to the target it had (zeros would read as "kick-off now"), the
+// failure is reported once, and every 600th tick tries again until one succeeds.
+TEST_F(Tick, AFailedRefreshKeepsCountingIsReportedOnceAndRetriedAtTheNextSixHundredth) {
     Countdown c;
-    startFar(c);
+    writeFixtures({{.gmtdate = utcNow().addDays(5)}});
+    c.attachTimer(&timer_);
+    c.start(appPath());
     std::filesystem::rename(dir_.file("fixtures.qor"), dir_.file("fixtures.bak"));
     for (int i = 0; i < 599; ++i) second(c);
     ASSERT_EQ(c.iTicks(), 0);
     ASSERT_TRUE(c.lastTickError().has_value());
     EXPECT_EQ(c.lastTickError()->number(), -2147220991);
     EXPECT_EQ(c.lastTickError()->source(), "Countdown.start-db fixtures start");
-    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    EXPECT_EQ(shown(c), "04__23:50:01 ");
+    ASSERT_EQ(world_.boxes.requests().size(), 1u);
+    EXPECT_EQ(world_.boxes.requests()[0].title, "Unexpected Error -2147220991, getDate");
     EXPECT_TRUE(timer_.isEnabled());
 
-    // The target is not trusted meanwhile, and a passed target does not retry every second.
+    // The next refresh fails again: one more open, no second report.
     const auto opens = openCount();
-    for (int i = 0; i < 599; ++i) second(c);
-    EXPECT_EQ(openCount(), opens);
-    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    for (int i = 0; i < 600; ++i) second(c);
+    EXPECT_EQ(openCount(), opens + 1);
+    EXPECT_EQ(shown(c), "04__23:40:01 ");
+    EXPECT_EQ(world_.boxes.requests().size(), 1u);
 
     std::filesystem::rename(dir_.file("fixtures.bak"), dir_.file("fixtures.qor"));
-    second(c);
+    for (int i = 0; i < 600; ++i) second(c);
     EXPECT_FALSE(c.lastTickError().has_value());
-    EXPECT_EQ(shown(c), "99__99:99:99 ");
+    EXPECT_EQ(shown(c), "04__23:30:01 ");
+    EXPECT_EQ(world_.boxes.requests().size(), 1u);
+
+    // A new failure after a success is news again.
+    std::filesystem::remove(dir_.file("fixtures.qor"));
+    for (int i = 0; i < 600; ++i) second(c);
+    EXPECT_EQ(world_.boxes.requests().size(), 2u);
+    EXPECT_EQ(shown(c), "04__23:20:01 ");
 }
+
+// A target passed more than two hours ago refreshes at once, but after a failed
+// refresh it waits for the 600-tick retry rather than opening the file every second.
+TEST_F(Tick, APassedTargetAfterAFailedRefreshWaitsForTheSixHundredth) {
+    Countdown c;
+    startFar(c);
+    std::filesystem::remove(dir_.file("fixtures.qor"));
+    c.setDtTarget(localNow().addSeconds(-3 * 3600));
+    const auto opens = openCount();
+    second(c);
+    second(c);
+    EXPECT_EQ(openCount(), opens + 1);
+    EXPECT_EQ(world_.boxes.requests().size(), 1u);
+    EXPECT_EQ(shown(c), "00__00:00:00 ");
+    EXPECT_TRUE(timer_.isEnabled());
+}
+
+struct ClockChangeCase {
+    const char* name;
+    const char* zone;
+    Date now;      // UTC
+    Date kickOff;  // UTC
+};
+
+void PrintTo(const ClockChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ClockChange : public Tick, public ::testing::WithParamInterface<ClockChangeCase> {};
+
+// The time left is real seconds between two instants: across the change of the
+// clocks between now and the fixture, 24 real hours show as 01 00:00:00 (local
+// time less local time once showed 23 or 25 hours), and after 13 real hours of
+// ticks, through the change, 11 hours are left.
+TEST_P(ClockChange, CountsRealSecondsAcrossTheChange) {
+    const auto& p = GetParam();
+    World world({.now = p.now, .zone = p.zone, .locale = "en_GB"});
+    writeFixtures({{.gmtdate = p.kickOff}});
+    Countdown c;
+    c.attachTimer(&timer_);
+    c.start(appPath());
+    EXPECT_EQ(shown(c), "01__00:00:00 ");
+    world.clock().advanceSeconds(13 * 3600 - 1);
+    c.tick();
+    EXPECT_EQ(shown(c), "00__11:00:01 ");
+    world.clock().advanceSeconds(11 * 3600);
+    c.tick();
+    EXPECT_EQ(shown(c), "00__00:00:01 ");
+    // The target kept is the local start as before: 24 real hours on, shown by the zone's clock.
+    bool inDaylight = false;
+    EXPECT_EQ(c.dtTarget(), system::qorDates::utcToLocal(p.kickOff, inDaylight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ClockChange,
+    ::testing::Values(
+        // Clocks go back at 01:00 UTC on 25 October 2026: one local hour more.
+        ClockChangeCase{"londonAutumn", "Europe/London", Date::fromParts(2026, 10, 24, 12, 0, 0),
+                        Date::fromParts(2026, 10, 25, 12, 0, 0)},
+        // Clocks go forward at 01:00 UTC on 29 March 2026.
+        ClockChangeCase{"londonSpring", "Europe/London", Date::fromParts(2026, 3, 28, 12, 0, 0),
+                        Date::fromParts(2026, 3, 29, 12, 0, 0)},
+        // Summer time ends at 16:00 UTC on 4 April 2026 (03:00 local on the 5th).
+        ClockChangeCase{"sydneyAutumn", "Australia/Sydney", Date::fromParts(2026, 4, 4, 6, 0, 0),
+                        Date::fromParts(2026, 4, 5, 6, 0, 0)},
+        // Summer time starts at 16:00 UTC on 3 October 2026 (02:00 local on the 4th).
+        ClockChangeCase{"sydneySpring", "Australia/Sydney", Date::fromParts(2026, 10, 3, 6, 0, 0),
+                        Date::fromParts(2026, 10, 4, 6, 0, 0)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tick, AThrowingHostHandlerDoesNotEscapeTheTick) {
     Countdown c;
