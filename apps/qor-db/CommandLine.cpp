@@ -14,6 +14,7 @@
 #include "database/engine/Engine.h"
 #include "database/engine/Transaction.h"
 #include "interchange/Csv.h"
+#include "Notify.h"
 #include "ToolCommandLine.h"
 #include "ToolJson.h"
 
@@ -117,16 +118,24 @@ void importCsv(const CommandArgs& args, std::ostream& out) {
 
 using Args = const CommandArgs&;
 
+// A command that changes a data file may tell the running fixture lists once
+// its change is stored.
+const OptionSpec kNotify{"notify", "", "Tell the running fixture lists (\"UPDATED\") once the change is stored."};
+void notifyIfAsked(Args a, std::ostream& out) {
+    if (a.flag("notify")) notifyUpdated(out);
+}
+
 std::vector<Command> builtins() {
     std::vector<Command> c;
     c.push_back({"create", "FILE", "Creates an empty database file with the library's password.", "", {}, 1, 1,
                  [](Args a, std::ostream&) { engine::createDatabase(a.positional[0], database::databasePassword())->close(); }});
-    c.push_back({"sql", "FILE SQL [--json]", "Runs one statement; a SELECT prints its rows.",
+    c.push_back({"sql", "FILE SQL [--json] [--notify]", "Runs one statement; a SELECT prints its rows.",
                  "Runs one statement; a SELECT prints its rows, tab-separated under a line of the column names (a "
                  "tab, a line break or a backslash in a value as \\t, \\n, \\\\), or one JSON object a line with "
                  "--json.",
                  {{"json", "", "One JSON object a line, its members in the columns' order; dates as "
-                               "YYYY-MM-DDTHH:MM:SS; bytes that are not UTF-8 as U+FFFD."}},
+                               "YYYY-MM-DDTHH:MM:SS; bytes that are not UTF-8 as U+FFFD."},
+                  kNotify},
                  2, 2,
                  [](Args a, std::ostream& out) {
                      auto db = openFile(a.positional[0]);
@@ -136,10 +145,15 @@ std::vector<Command> builtins() {
                      } catch (const automation::Error& e) {
                          if (e.number() != engine::err::CannotExecuteSelect) throw;
                          printRows(*db->openRecordset(sql, engine::RecordsetType::Snapshot), a.flag("json"), out);
+                         return;
                      }
+                     notifyIfAsked(a, out);
                  }});
-    c.push_back({"define-query", "FILE NAME SQL", "Stores a query under NAME.", "", {}, 3, 3,
-                 [](Args a, std::ostream&) { openFile(a.positional[0])->createQueryDef(a.positional[1], a.positional[2]); }});
+    c.push_back({"define-query", "FILE NAME SQL [--notify]", "Stores a query under NAME.", "", {kNotify}, 3, 3,
+                 [](Args a, std::ostream& out) {
+                     openFile(a.positional[0])->createQueryDef(a.positional[1], a.positional[2]);
+                     notifyIfAsked(a, out);
+                 }});
     c.push_back({"queries", "FILE", "Lists the stored queries.", "", {}, 1, 1, [](Args a, std::ostream& out) {
                      for (const auto& n : openFile(a.positional[0])->queryDefNames()) out << n << '\n';
                  }});
@@ -148,11 +162,14 @@ std::vector<Command> builtins() {
     c.push_back({"tables", "FILE", "Lists the tables.", "", {}, 1, 1, [](Args a, std::ostream& out) {
                      for (const auto& n : openFile(a.positional[0])->tableNames()) out << n << '\n';
                  }});
-    c.push_back({"import-csv", "FILE TABLE CSVFILE", "Adds the records of a CSV file to a table, all or none.",
+    c.push_back({"import-csv", "FILE TABLE CSVFILE [--notify]", "Adds the records of a CSV file to a table, all or none.",
                  "Adds the records of a CSV file (a header row naming TABLE's columns) to TABLE in one transaction: "
                  "a record that does not fit leaves the table as it was. An empty unquoted field is Null; a date "
                  "column also takes 12/20/2026 14:30.",
-                 {}, 3, 3, importCsv});
+                 {kNotify}, 3, 3, [](Args a, std::ostream& out) {
+                     importCsv(a, out);
+                     notifyIfAsked(a, out);
+                 }});
     return c;
 }
 

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "CommandOptions.h"
+#include "Notify.h"
 #include "interchange/JetMigration.h"
 
 namespace qor::dbtool {
@@ -17,14 +18,16 @@ void importMdbCommand(const CommandArgs& args, std::ostream& out) {
     for (const auto& [query, why] : report.queriesLeftOut) out << "query " << query << " not carried: " << why << '\n';
     out << report.tables.size() << " tables, " << report.queries.size() << " queries carried, "
         << report.queriesLeftOut.size() << " queries not carried\n";
+    if (args.flag("notify")) notifyUpdated(out);
 }
 
 const bool registered = registerCommand(
-    {"import-mdb", "OLD.mdb FILE.qor", "Copies the tables and stored queries of a Jet file.",
+    {"import-mdb", "OLD.mdb FILE.qor [--notify]", "Copies the tables and stored queries of a Jet file.",
      "Copies the tables of a Jet 3 or Jet 4 file (names, column types, values, Nulls, dates, Yes/No) and the "
      "stored queries the engine accepts into FILE.qor (created when missing), in one transaction; every column "
      "and query that cannot be carried is listed with the reason.",
-     {}, 2, 2, importMdbCommand});
+     {{"notify", "", "Tell the running fixture lists (\"UPDATED\") once the file is written."}}, 2, 2,
+     importMdbCommand});
 
 }  // namespace
 }  // namespace qor::dbtool
