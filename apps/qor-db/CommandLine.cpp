@@ -10,7 +10,7 @@
 #include "automation/Error.h"
 #include "automation/Variant.h"
 #include "database/QORDatabase.h"
-#include "database/engine/Dialect.h"
+#include "database/engine/jet/DateLiteral.h"
 #include "database/engine/Engine.h"
 #include "database/engine/Transaction.h"
 #include "interchange/Csv.h"
@@ -26,7 +26,9 @@ using automation::Variant;
 namespace {
 
 std::shared_ptr<engine::Database> openFile(const std::string& path) {
-    return engine::openDatabase(path, engine::OpenOptions{false, false, database::connectString()});
+    engine::OpenOptions options{false, false, database::connectString()};
+    options.queryContext = database::queryContext();
+    return engine::openDatabase(path, options);
 }
 
 void printRows(engine::Recordset& rs, bool json, std::ostream& out) {
@@ -69,9 +71,9 @@ void setFromText(engine::Recordset& rs, const std::string& name, const interchan
         rs.setField(name, Variant(field.text));
     } catch (const automation::Error& e) {
         // A date column also takes the query language's forms (12/20/2026 14:30).
-        double serial = 0.0;
-        if (e.number() != engine::err::ConversionError || !engine::dialect::parseDateLiteral(field.text, serial)) throw;
-        rs.setField(name, Variant(automation::Date(serial)));
+        const auto date = e.number() == engine::err::ConversionError ? engine::jet::readDateText(field.text) : std::nullopt;
+        if (!date || !date->hasYear) throw;
+        rs.setField(name, Variant(automation::Date(date->serial)));
     }
 }
 

@@ -12,7 +12,7 @@
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "database/QORDatabase.h"
-#include "database/engine/Dialect.h"
+#include "automation/Ascii.h"
 #include "database/engine/Engine.h"
 #include "interchange/FixtureStore.h"
 #include "interchange/ICalendarWriter.h"
@@ -35,7 +35,7 @@ const std::vector<OptionSpec>& exportOptions() {
 }
 
 Variant parameterValue(const std::string& name, const std::string& type, const std::string& text) {
-    const std::string t = engine::dialect::upper(type);
+    const std::string t = automation::ascii::upper(type);
     if (t == "DATETIME" || t == "DATE") {
         const QDateTime iso = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
         if (iso.isValid()) {
@@ -93,7 +93,9 @@ void exportIcsCommand(const CommandArgs& args, std::ostream& out) {
     options.stampUtc = QDateTime::currentSecsSinceEpoch();
     options.strings = displayTexts(file);
 
-    auto db = engine::openDatabase(file, engine::OpenOptions{false, true, database::connectString()});
+    engine::OpenOptions open{false, true, database::connectString()};
+    open.queryContext = database::queryContext();
+    auto db = engine::openDatabase(file, open);
     auto query = db->queryDef(queryName);
     const auto declared = query->parameters();
     std::set<std::string> given;
@@ -103,15 +105,15 @@ void exportIcsCommand(const CommandArgs& args, std::ostream& out) {
         if (eq == std::string::npos || eq == 0) throw UsageError("'" + pair + "' is not name=value");
         const std::string name = pair.substr(0, eq), value = pair.substr(eq + 1);
         const auto it = std::find_if(declared.begin(), declared.end(),
-                                     [&](const engine::Parameter& p) { return engine::dialect::equalsNoCase(p.name, name); });
+                                     [&](const engine::Parameter& p) { return automation::ascii::equalsNoCase(p.name, name); });
         if (it == declared.end()) throw UsageError("the query " + queryName + " has no parameter '" + name + "'");
         query->setParameter(it->name, parameterValue(name, it->type, value));
-        given.insert(engine::dialect::upper(it->name));
+        given.insert(automation::ascii::upper(it->name));
     }
     const ix::UserTeam team = ix::teamOfFolder(file);
     for (const auto& p : declared) {
-        if (given.count(engine::dialect::upper(p.name))) continue;
-        const std::string upperName = engine::dialect::upper(p.name);
+        if (given.count(automation::ascii::upper(p.name))) continue;
+        const std::string upperName = automation::ascii::upper(p.name);
         const bool teamParameter = upperName.size() >= 6 && upperName.compare(upperName.size() - 6, 6, "TEAMID") == 0;
         query->setParameter(p.name, teamParameter && team.id > 0 ? Variant(team.id) : Variant::null());
     }

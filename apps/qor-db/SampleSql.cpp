@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "Sample_p.h"
-#include "database/engine/Dialect.h"
+#include "database/engine/Quoting.h"
 #include "database/engine/Transaction.h"
 
 namespace qor::dbtool::sample::detail {
@@ -10,7 +10,7 @@ namespace qor::dbtool::sample::detail {
 using automation::Date;
 
 std::string sqlText(const std::optional<std::string>& text) {
-    return text ? database::engine::dialect::quoteText(*text) : "NULL";
+    return text ? database::engine::quoteText(*text) : "NULL";
 }
 
 // Every bit of the serial, so that a date reads back equal.

@@ -85,6 +85,7 @@ DatabasePtr QORDatabase::open(const std::string& path) const {
     options.exclusive = false;
     options.readOnly = false;
     options.connect = connectString();
+    options.queryContext = queryContext();
     return engine::openDatabase(path, options);
 }
 

@@ -51,5 +51,9 @@ std::string databasePassword();
 void setDatabasePassword(const std::string& password);
 // "MS ACCESS;pwd=" followed by the password.
 std::string connectString();
+// What the query language's functions take from the platform, for the engine's
+// open options (OpenOptions::queryContext): "now" from the clock and time zone
+// in force at each call, the formats of the locale in force now.
+std::shared_ptr<const engine::jet::Context> queryContext();
 
 }  // namespace qor::database

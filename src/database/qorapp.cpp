@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "automation/Variant.h"
-#include "database/engine/Dialect.h"
+#include "database/engine/Quoting.h"
 #include "platform/Locale.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
@@ -19,7 +19,7 @@ using automation::Error;
 // The id as a quoted literal: every character of it, a quote included, is
 // compared as written and none can end the literal.
 std::string lookupSql(const char* table, const std::string& id) {
-    return std::string("SELECT field FROM ") + table + " WHERE id = " + engine::dialect::quoteText(id);
+    return std::string("SELECT field FROM ") + table + " WHERE id = " + engine::quoteText(id);
 }
 
 std::string fieldText(const RecordsetPtr& rs) {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "database/QORDatabase.h"
-#include "database/engine/Dialect.h"
+#include "database/engine/Quoting.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
 #include "support/World.h"
 
 namespace qor::test {
 
-inline std::string sqlText(const std::string& s) { return database::engine::dialect::quoteText(s); }
+inline std::string sqlText(const std::string& s) { return database::engine::quoteText(s); }
 
 struct Row {
     std::string id;

@@ -7,7 +7,7 @@
 
 #include "database/engine/Codec_p.h"
 #include "database/engine/Crypto_p.h"
-#include "database/engine/Dialect.h"
+#include "automation/Ascii.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/FileAccess_p.h"
 
@@ -27,7 +27,7 @@ std::string passwordOf(const std::string& connect) {
         if (end == std::string::npos) end = connect.size();
         std::string_view segment(connect.data() + start, end - start);
         while (!segment.empty() && segment.front() == ' ') segment.remove_prefix(1);
-        if (segment.size() >= 4 && dialect::equalsNoCase(segment.substr(0, 4), "pwd=")) return std::string(segment.substr(4));
+        if (segment.size() >= 4 && automation::ascii::equalsNoCase(segment.substr(0, 4), "pwd=")) return std::string(segment.substr(4));
         start = end + 1;
     }
     return {};

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "database/engine/Codec_p.h"
-#include "database/engine/Dialect.h"
+#include "automation/Ascii.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/FileAccess_p.h"
+#include "database/engine/Language_p.h"
 #include "database/engine/Recordsets_p.h"
 #include "database/engine/Sqlite_p.h"
 #include "database/engine/Values_p.h"
@@ -23,8 +24,7 @@ namespace {
 
 std::atomic<std::uint64_t> openedCount{0};
 
-// The table that keeps stored queries inside the file; not one of the user's tables.
-constexpr const char* kQueryTable = "qor_stored_queries";
+using detail::kQueryTable;
 constexpr const char* kBusySetting = "QOR_DATABASE_BUSY_TIMEOUT_MS";
 // Ten minutes: a longer wait is taken for a mistake rather than a wish.
 constexpr int kLongestBusyTimeoutMs = 600000;
@@ -61,7 +61,7 @@ void configure(Connection& conn, const OpenOptions& options) {
     if (options.exclusive) detail::exec(conn, "PRAGMA locking_mode = EXCLUSIVE");
     Statement mode = conn.prepare("PRAGMA journal_mode");
     const unsigned char* journal = mode.step() ? sqlite3_column_text(mode.get(), 0) : nullptr;
-    conn.walMode = journal && dialect::equalsNoCase(reinterpret_cast<const char*>(journal), "wal");
+    conn.walMode = journal && automation::ascii::equalsNoCase(reinterpret_cast<const char*>(journal), "wal");
 }
 
 bool hasQueryTable(Connection& conn) {
@@ -76,19 +76,51 @@ std::string textOf(const Statement& st, int column) {
              : std::string();
 }
 
+// The parameters a statement's translation names, with no value yet; none
+// for a text that does not translate (opening it reports why).
+std::shared_ptr<detail::ParameterValues> parametersOf(Connection& conn, const std::string& sql) {
+    auto values = std::make_shared<detail::ParameterValues>();
+    try {
+        for (const auto& p : detail::readQuery(conn, sql)->translation.parameters) {
+            values->declared.push_back(Parameter{p.name, p.declaredType});
+        }
+    } catch (const automation::Error&) {
+    }
+    values->values.resize(values->declared.size());
+    return values;
+}
+
+std::size_t missingValues(const detail::ParameterValues& values) {
+    std::size_t missing = 0;
+    for (const auto& v : values.values) missing += v ? 0 : 1;
+    return missing;
+}
+
+// The values for the parameters of a translation: the query's own when they
+// are the same names (so that a requery takes the values of its moment), else
+// the values of the names it has (the tables changed since it was read).
+std::shared_ptr<detail::ParameterValues> valuesFor(const std::shared_ptr<detail::ParameterValues>& values,
+                                                   const jet::Translation& translation) {
+    bool same = translation.parameters.size() == values->declared.size();
+    for (std::size_t i = 0; same && i < values->declared.size(); ++i) {
+        same = automation::ascii::equalsNoCase(translation.parameters[i].name, values->declared[i].name);
+    }
+    if (same) return values;
+    auto out = std::make_shared<detail::ParameterValues>();
+    for (const auto& p : translation.parameters) {
+        out->declared.push_back(Parameter{p.name, p.declaredType});
+        out->values.emplace_back();
+        for (std::size_t i = 0; i < values->declared.size(); ++i) {
+            if (automation::ascii::equalsNoCase(values->declared[i].name, p.name)) out->values.back() = values->values[i];
+        }
+    }
+    return out;
+}
+
 class StoredQuery final : public QueryDef {
 public:
     StoredQuery(std::shared_ptr<Connection> conn, std::string name, std::string sql)
-        : conn_(std::move(conn)), name_(std::move(name)), sql_(std::move(sql)),
-          values_(std::make_shared<detail::ParameterValues>()) {
-        try {
-            values_->declared = dialect::declaredParameters(sql_);
-        } catch (const automation::Error&) {
-            // A malformed text declares nothing; opening it reports the syntax error.
-        }
-        values_->values.resize(values_->declared.size());
-        for (const auto& p : values_->declared) kinds_.push_back(detail::kindOfDeclaredType(p.type.c_str()));
-    }
+        : conn_(std::move(conn)), name_(std::move(name)), sql_(std::move(sql)), values_(parametersOf(*conn_, sql_)) {}
 
     const std::string& name() const override { return name_; }
     const std::string& sql() const override { return sql_; }
@@ -97,7 +129,7 @@ public:
     void setParameter(const std::string& name, const Variant& value) override {
         const std::size_t i = indexOf(name);
         try {
-            values_->values[i] = detail::convertForKind(kinds_[i], value);
+            values_->values[i] = detail::convertForKind(detail::kindOfDeclaredType(values_->declared[i].type.c_str()), value);
         } catch (const automation::Error&) {
             throw engineError(err::ConversionError);
         }
@@ -110,41 +142,40 @@ public:
 
     std::shared_ptr<Recordset> openRecordset(RecordsetType type) override {
         if (!conn_->isOpen()) throw objectClosed();
-        std::size_t missing = 0;
-        for (const auto& v : values_->values) missing += v ? 0 : 1;
-        if (missing) throw tooFewParameters(missing);
-        return detail::openRecordset(conn_, *detail::readQuery(*conn_, sql_), values_, type);
+        const auto query = detail::readQuery(*conn_, sql_);
+        const auto values = valuesFor(values_, query->translation);
+        if (const std::size_t missing = missingValues(*values)) throw tooFewParameters(missing);
+        return detail::openRecordset(conn_, *query, values, type);
     }
 
     void execute() override {
         if (!conn_->isOpen()) throw objectClosed();
         const auto query = detail::readQuery(*conn_, sql_);
-        const dialect::Translation& translation = query->translation;
-        if (translation.hasTrailingStatement) {
-            throw engineError(err::CharactersAfterEnd);
-        }
-        // The connection keeps the prepared statement for the next run; a lent
-        // statement goes back reset, holding no lock and no value between runs.
-        Statement st = conn_->prepare(translation.sql);
-        if (sqlite3_column_count(st.get()) > 0 && sqlite3_stmt_readonly(st.get())) {
+        const jet::Translation& translation = query->translation;
+        if (translation.kind == jet::Translation::Kind::Select) {
             throw engineError(err::CannotExecuteSelect, "Cannot execute a select query.");
         }
-        std::size_t missing = 0;
-        for (const auto& v : values_->values) missing += v ? 0 : 1;
-        if (missing) throw tooFewParameters(missing);
-        // Parameter i is ?i in the translation, in the order of declaration.
-        const int count = sqlite3_bind_parameter_count(st.get());
-        for (int i = 1; i <= count && static_cast<std::size_t>(i) <= values_->values.size(); ++i) {
-            st.bind(i, *values_->values[static_cast<std::size_t>(i - 1)]);
+        const auto values = valuesFor(values_, translation);
+        if (const std::size_t missing = missingValues(*values)) throw tooFewParameters(missing);
+        {
+            // The connection keeps the prepared statement for the next run; a lent
+            // statement goes back reset, holding no lock and no value between runs.
+            Statement st = conn_->prepare(translation.sql);
+            // Parameter i is ?i in the translation.
+            const int count = sqlite3_bind_parameter_count(st.get());
+            for (int i = 1; i <= count && static_cast<std::size_t>(i) <= values->values.size(); ++i) {
+                st.bind(i, *values->values[static_cast<std::size_t>(i - 1)]);
+            }
+            while (st.step()) {
+            }
         }
-        while (st.step()) {
-        }
+        if (translation.kind == jet::Translation::Kind::Definition) detail::schemaChanged(*conn_);
     }
 
 private:
     std::size_t indexOf(const std::string& name) const {
         for (std::size_t i = 0; i < values_->declared.size(); ++i) {
-            if (dialect::equalsNoCase(values_->declared[i].name, name)) return i;
+            if (automation::ascii::equalsNoCase(values_->declared[i].name, name)) return i;
         }
         throw itemNotFound();
     }
@@ -153,7 +184,6 @@ private:
     std::string name_;
     std::string sql_;
     std::shared_ptr<detail::ParameterValues> values_;
-    std::vector<detail::ColumnKind> kinds_;  // of the declared types, in their order
 };
 
 class SqlDatabase final : public Database {
@@ -174,17 +204,18 @@ public:
 
     void execute(const std::string& sql) override {
         ensureOpen();
-        const auto translation = dialect::translate(sql);
-        if (translation.hasTrailingStatement) {
-            throw engineError(err::CharactersAfterEnd);
-        }
-        if (!translation.parameters.empty()) throw tooFewParameters(translation.parameters.size());
-        Statement st = conn_->prepare(translation.sql);
-        if (sqlite3_column_count(st.get()) > 0 && sqlite3_stmt_readonly(st.get())) {
+        // Not kept among the read queries: an action's text usually carries its values.
+        const auto translation = jet::translate(sql, *conn_->schema);
+        if (translation.kind == jet::Translation::Kind::Select) {
             throw engineError(err::CannotExecuteSelect, "Cannot execute a select query.");
         }
-        while (st.step()) {
+        if (!translation.parameters.empty()) throw tooFewParameters(translation.parameters.size());
+        {
+            Statement st = conn_->prepare(translation.sql);
+            while (st.step()) {
+            }
         }
+        if (translation.kind == jet::Translation::Kind::Definition) detail::schemaChanged(*conn_);
     }
 
     std::shared_ptr<QueryDef> queryDef(const std::string& name) override {
@@ -210,21 +241,19 @@ public:
         if (name.empty() || name.find_first_of("[]") != std::string::npos) {
             throw engineError(err::InvalidArgument, "'" + name + "' is not a valid name for a stored query.");
         }
-        const auto translation = dialect::translate(sql);
-        if (translation.hasTrailingStatement) {
-            throw engineError(err::CharactersAfterEnd);
-        }
-        // Refuse text that can never run; names unknown today may be parameters
-        // or tables created later.
-        {
+        // Refuse text that can never run; tables unknown today may be created later.
+        try {
+            const auto translation = jet::translate(sql, *conn_->schema);
             int rc = SQLITE_OK;
             Statement check = conn_->tryPrepare(translation.sql, rc);
             if (rc != SQLITE_OK) {
                 auto error = detail::sqliteError(*conn_, rc);
-                if (error.number() != err::TooFewParameters && error.number() != err::NoSuchTable) throw error;
-            } else if (!check) {
+                if (error.number() != err::NoSuchTable) throw error;
+            } else if (!check && translation.crosstabHeadings.empty()) {
                 throw syntaxError("Syntax error in query: the statement is empty.");
             }
+        } catch (const automation::Error& e) {
+            if (e.number() != err::NoSuchTable) throw;
         }
         detail::exec(*conn_, std::string("CREATE TABLE IF NOT EXISTS ") + kQueryTable +
                                  " (name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL)");
@@ -232,6 +261,9 @@ public:
         st.bind(1, Variant(name));
         st.bind(2, Variant(sql));
         st.step();
+        st.release();
+        // A statement may name the query as a table.
+        detail::schemaChanged(*conn_);
         return std::make_shared<StoredQuery>(conn_, name, sql);
     }
 
@@ -316,10 +348,12 @@ std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOption
     auto conn = std::make_shared<Connection>(path);
     detail::openFile(*conn, options, busyTimeoutOf(options));
     configure(*conn, options);
+    detail::prepareLanguage(*conn, options.queryContext);
     return std::make_shared<SqlDatabase>(std::move(conn), identity);
 }
 
-std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password) {
+std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password,
+                                         std::shared_ptr<const jet::Context> queryContext) {
     if (password.empty()) throw engineError(err::NotValidPassword, "Not a valid password: a new database needs one.");
     if (detail::entryExists(path)) throw engineError(err::DatabaseExists, "Database '" + path + "' already exists.");
     // Exclusive: never overwrite a file that appeared in the meantime. Nothing
@@ -331,6 +365,7 @@ std::shared_ptr<Database> createDatabase(const std::string& path, const std::str
         detail::exec(*conn, std::string("CREATE TABLE ") + kQueryTable +
                                 " (name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL)");
         configure(*conn, OpenOptions{});
+        detail::prepareLanguage(*conn, std::move(queryContext));
         detail::FileIdentity identity;
         detail::fileIdentity(path, identity);
         return std::make_shared<SqlDatabase>(std::move(conn), identity);

@@ -12,6 +12,10 @@
 
 namespace qor::database::engine {
 
+namespace jet {
+struct Context;
+}
+
 // The engine's error numbers, in the library's one table (automation/ErrorTable.h).
 namespace err = automation::errc::engine;
 
@@ -79,10 +83,12 @@ public:
     virtual const std::string& name() const = 0;
     virtual const std::string& sql() const = 0;
     virtual std::vector<Parameter> parameters() const = 0;
-    // A parameter that the query does not declare is 3265.
+    // The parameters are the names PARAMETERS declares and those that are no
+    // field of the statement's tables, matched without regard to case; any
+    // other name is 3265.
     virtual void setParameter(const std::string& name, const automation::Variant& value) = 0;
     virtual automation::Variant parameter(const std::string& name) const = 0;
-    // A declared parameter left without a value is 3061.
+    // A parameter left without a value is 3061 "Too few parameters. Expected N.".
     virtual std::shared_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset) = 0;
     // Runs an action query (INSERT, UPDATE, DELETE, ...) with the parameters'
     // values; a select query is 3065. The statement is prepared on the first
@@ -105,7 +111,8 @@ public:
     virtual bool eof() const = 0;
 
     // Find* with a criterion such as "gmtdate>=#12/20/2026#", "selected=TRUE" or
-    // "orderid=5" (the engine's expression dialect). On no match, noMatch() is
+    // "orderid=5": an expression of the query language over the recordset's
+    // fields (a name that is no field is 3070). On no match, noMatch() is
     // true and the cursor stays where it was.
     virtual void findFirst(const std::string& criterion) = 0;
     virtual void findNext(const std::string& criterion) = 0;
@@ -169,6 +176,12 @@ struct OpenOptions {
     // Milliseconds, or kBusyTimeoutFromSetting. The wait applies from the first
     // read of the file, the one that opening it does included.
     int busyTimeoutMs = kBusyTimeoutFromSetting;
+    // What the query language's functions take from the platform: "now" (Date,
+    // Now, ...), the user's formats (Format, Short Date) and text order. The
+    // engine reads no clock or locale of its own: callers pass the platform's
+    // (jet/PlatformContext.h); left empty, "now" is the serial 0 and the
+    // formats are the United States ones.
+    std::shared_ptr<const jet::Context> queryContext = nullptr;
 };
 // The busy wait the setting gives (kDefaultBusyTimeoutMs when it is unset or
 // not a number of milliseconds).
@@ -177,7 +190,8 @@ int busyTimeoutSetting();
 // Opens an existing file; never creates one.
 std::shared_ptr<Database> openDatabase(const std::string& path, const OpenOptions& options);
 // Creates a new, empty, password-protected file; refuses to overwrite.
-std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password);
+std::shared_ptr<Database> createDatabase(const std::string& path, const std::string& password,
+                                         std::shared_ptr<const jet::Context> queryContext = nullptr);
 
 // Counts every openDatabase, so that tests can prove an operation touched no file.
 std::uint64_t openCount();

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "database/engine/Dialect.h"
+#include "automation/Ascii.h"
+#include "database/engine/Quoting.h"
+#include "database/engine/jet/Text.h"
 #include "database/engine/EngineError.h"
 
 namespace qor::database::engine::detail {
@@ -14,6 +16,21 @@ using automation::Variant;
 namespace {
 
 constexpr const char* kIdentity = "rowid AS \"qor$rowid\"";
+
+// Every term of the order is one of the table's columns as it is (with the
+// language's collation for a text).
+bool orderOfColumns(const SelectShape& shape) {
+    for (const auto& term : shape.orderTerms) {
+        bool plain = false;
+        for (const auto& c : shape.columns) {
+            if (c.column.empty()) continue;
+            plain = plain || term.expression == c.expression ||
+                    term.expression == "(" + c.expression + ") COLLATE " + jet::kTextCollation;
+        }
+        if (!plain) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -48,26 +65,30 @@ std::shared_ptr<Keyset> Keyset::open(std::shared_ptr<Connection> conn, const Sel
     rs->columns_ = columnsOf(fetch.get(), count);
     // A column a subquery of the list reads from another table is calculated here.
     for (auto& c : rs->columns_) {
-        if (!c.origin.empty() && !dialect::equalsNoCase(c.table, table)) c.origin.clear(), c.table.clear();
+        if (!c.origin.empty() && !automation::ascii::equalsNoCase(c.table, table)) c.origin.clear(), c.table.clear();
     }
     fetch.release();
 
-    // ORDER BY may name a result column by its alias or number, which only the
-    // statement with the whole list can resolve; any other order is read with
-    // the identities alone, which SQLite can often take from an index.
-    for (const auto& term : shape.orderTerms) {
-        if (term.integer) rs->orderUsesResultNames_ = true;
-        for (const auto& name : term.names) {
-            for (const auto& c : rs->columns_) {
-                if (dialect::equalsNoCase(c.name, name) && !dialect::equalsNoCase(c.origin, name)) {
-                    rs->orderUsesResultNames_ = true;
-                }
-            }
+    // The translation's terms of order are expressions of the table's columns
+    // (a result column's number or alias is written out), so that the
+    // identities are read without the list, which SQLite can often take from an index.
+    for (std::size_t i = 0; i < rs->columns_.size(); ++i) {
+        const Column& c = rs->columns_[i];
+        jet::CriterionField field{c.name, {}, jetTypeOf(c.kind)};
+        if (shape.columns.size() == rs->columns_.size()) {
+            field.expression = shape.columns[i].expression;
+            if (field.type == jet::Type::Unknown) field.type = shape.columns[i].type;
+        } else if (!c.origin.empty()) {
+            field.expression = quoteIdentifier(c.origin);
+        } else {
+            continue;
         }
+        rs->criterionFields_.push_back(std::move(field));
     }
-    if (!shape.order.empty() && shape.orderTerms.empty()) rs->orderUsesResultNames_ = true;
+    // Only an order of plain columns: SQLite may read the rows that tie in an
+    // expression in another order without the list than with it.
     const std::string lean = "SELECT rowid FROM " + shape.from + shape.tail();
-    if (!rs->orderUsesResultNames_ && connection.tryPrepare(lean, rc)) {
+    if (orderOfColumns(shape) && connection.tryPrepare(lean, rc)) {
         rs->keysetSql_ = lean;
         rs->leanKeyset_ = true;
     } else {

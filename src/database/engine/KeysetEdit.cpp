@@ -1,6 +1,6 @@
 // Changes through a keyset: edit, addNew, update, delete, on its one table,
 // by row identity.
-#include "database/engine/Dialect.h"
+#include "database/engine/Quoting.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/Keyset_p.h"
 
@@ -66,13 +66,13 @@ void Keyset::update() {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (dirty_[i]) changed.push_back(i);
     }
-    const std::string table = dialect::quoteIdentifier(shape_.table);
+    const std::string table = quoteIdentifier(shape_.table);
     if (mode_ == EditMode::Edit) {
         if (!changed.empty()) {
             std::string sql = "UPDATE " + table + " SET ";
             for (std::size_t k = 0; k < changed.size(); ++k) {
                 if (k) sql += ", ";
-                sql += dialect::quoteIdentifier(columns_[changed[k]].origin) + " = ?" + std::to_string(k + 1);
+                sql += quoteIdentifier(columns_[changed[k]].origin) + " = ?" + std::to_string(k + 1);
             }
             sql += " WHERE rowid = ?" + std::to_string(changed.size() + 1);
             Statement st = conn_->prepare(sql);
@@ -89,7 +89,7 @@ void Keyset::update() {
         } else {
             std::string names, values;
             for (std::size_t k = 0; k < changed.size(); ++k) {
-                names += (k ? ", " : "") + dialect::quoteIdentifier(columns_[changed[k]].origin);
+                names += (k ? ", " : "") + quoteIdentifier(columns_[changed[k]].origin);
                 values += (k ? ", ?" : "?") + std::to_string(k + 1);
             }
             sql += " (" + names + ") VALUES (" + values + ")";
@@ -109,7 +109,7 @@ void Keyset::deleteCurrent() {
     if (!hasCurrent()) throw noCurrentRecord();
     const auto row = static_cast<std::size_t>(current_);
     {
-        Statement st = conn_->prepare("DELETE FROM " + dialect::quoteIdentifier(shape_.table) + " WHERE rowid = ?1");
+        Statement st = conn_->prepare("DELETE FROM " + quoteIdentifier(shape_.table) + " WHERE rowid = ?1");
         st.bindInt64(1, ids_[row]);
         st.step();
         if (sqlite3_changes(conn_->db) == 0) throw recordDeleted();

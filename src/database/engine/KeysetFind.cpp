@@ -1,19 +1,15 @@
-// Finds on a keyset. A criterion that can be said in SQL (criteria::toSql) is
-// left to SQLite: a find of the whole set asks for the first match in the
-// query's own order (LIMIT 1, reversed for the last), and findNext and
-// findPrevious ask which identities of a batch from the cursor on match. Any
-// other criterion is evaluated on the fetched rows.
+// Finds on a keyset. A criterion is translated by the query language into an
+// SQLite condition over the keyset's own rows and left to SQLite: a find of
+// the whole set asks for the first match in the query's own order (LIMIT 1,
+// reversed for the last), and findNext and findPrevious ask which identities
+// of a batch from the cursor on match.
 #include <algorithm>
 #include <unordered_set>
 
-#include "database/engine/Dialect.h"
 #include "database/engine/EngineError.h"
 #include "database/engine/Keyset_p.h"
 
 namespace qor::database::engine::detail {
-
-using criteria::SqlCriterion;
-using criteria::SqlField;
 
 namespace {
 
@@ -54,79 +50,41 @@ struct SqlValue {
 
 }  // namespace
 
-class Keyset::SlotView final : public criteria::Row {
-public:
-    explicit SlotView(const Slot& slot) : slot_(slot) {}
-    criteria::Value value(int column) const override {
-        return criteriaValueOf(slot_.cells[static_cast<std::size_t>(column)], slot_.text.data());
-    }
-
-private:
-    const Slot& slot_;
-};
-
-std::optional<SqlField> Keyset::sqlField(int column) const {
-    const Column& c = columns_[static_cast<std::size_t>(column)];
-    if (c.origin.empty()) return std::nullopt;
-    SqlField f{dialect::quoteIdentifier(c.origin), SqlField::Type::Other};
-    switch (c.kind) {
-    case ColumnKind::Date:
-    case ColumnKind::Integer:
-    case ColumnKind::Long:
-    case ColumnKind::Double:
-        f.type = SqlField::Type::Number;
-        break;
-    case ColumnKind::Boolean:
-        f.type = SqlField::Type::Boolean;
-        break;
-    case ColumnKind::String:
-        f.type = SqlField::Type::Text;
-        break;
-    case ColumnKind::Auto:
-        break;
-    }
-    return f;
+// The query's order can be restated around a criterion: its terms are
+// expressions of the table's columns.
+bool Keyset::orderIsPlain() const {
+    return leanKeyset_ && !shape_.order.empty() && !shape_.orderTerms.empty();
 }
 
-// The query's order can be restated around a criterion: every term is an
-// expression of the table's columns, and no LIMIT cuts the set short.
-bool Keyset::orderIsPlain() const {
-    return leanKeyset_ && !shape_.order.empty() && !shape_.orderTerms.empty() && shape_.limit.empty();
+const std::string& Keyset::conditionOf(const std::string& criterion) {
+    // A list finds with the same criterion again and again.
+    if (criterion != lastCriterion_ || lastCondition_.empty()) {
+        lastCondition_ = "(" + jet::translateCriterion(criterion, criterionFields_, conn_->schema.get()) + ")";
+        lastCriterion_ = criterion;
+    }
+    return lastCondition_;
 }
 
 void Keyset::find(const std::string& criterion, std::int64_t from, Direction direction, bool whole) {
-    // Parsed first, so that a criterion in error fails the same way whatever follows.
-    const auto compiled =
-        criteria::Criterion::parse(criterion, [this](std::string_view n) { return columnIndex(columns_, n); });
+    // Translated first, so that a criterion in error fails the same way whatever follows.
+    const std::string condition = conditionOf(criterion);
     std::optional<std::int64_t> hit;
     if (!ids_.empty()) {
         checkConnection();
         ReadScope read(*conn_);
         stamp_ = conn_->changeStamp();
         checked_ = -1;
-        const auto condition =
-            criteria::toSql(compiled, [this](int column) { return sqlField(column); }, parameterCount_ + 1);
-        if (condition && whole) {
-            const auto first = orderIsPlain() ? findInOrder(*condition, direction) : findAmongMatches(*condition, direction);
+        if (whole) {
+            const auto first = orderIsPlain() ? findInOrder(condition, direction) : findAmongMatches(condition, direction);
             // Not known: SQLite's first match is a row added since the keyset was read.
-            hit = first ? *first : findInBatches(*condition, from, direction);
-        } else if (condition) {
-            hit = findInBatches(*condition, from, direction);
+            hit = first ? *first : findInBatches(condition, from, direction);
         } else {
-            hit = findByEvaluation(compiled, from, direction);
+            hit = findInBatches(condition, from, direction);
         }
     }
     if (hit) found(*hit);
     else noMatch_ = true;
 }
-
-namespace {
-
-void bindValues(Statement& st, const std::vector<automation::Variant>& values, int first) {
-    for (std::size_t i = 0; i < values.size(); ++i) st.bind(first + static_cast<int>(i), values[i]);
-}
-
-}  // namespace
 
 // The first match in the query's order (the last: reversed), then its place in
 // the keyset. Rows that tie in every term of the order may come in another
@@ -135,10 +93,10 @@ void bindValues(Statement& st, const std::vector<automation::Variant>& values, i
 // are read and the first of them in the keyset wins. Gives nothing when the
 // answer is not known from here (a match the keyset does not hold), and an
 // empty value inside when nothing matches.
-std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const SqlCriterion& condition, Direction direction) {
+std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const std::string& condition, Direction direction) {
     const bool backward = direction == Direction::Backward;
     std::string order, keys, ties;
-    const int tieFirst = parameterCount_ + 1 + static_cast<int>(condition.values.size());
+    const int tieFirst = parameterCount_ + 1;
     for (std::size_t i = 0; i < shape_.orderTerms.size(); ++i) {
         const auto& term = shape_.orderTerms[i];
         const bool descending = term.descending != backward;
@@ -146,7 +104,7 @@ std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const SqlCriterio
         keys += ", (" + term.expression + ")";
         ties += (i ? " AND (" : "(") + term.expression + ") IS ?" + std::to_string(tieFirst + static_cast<int>(i));
     }
-    const std::string where = shape_.where.empty() ? condition.sql : "(" + shape_.where + ") AND " + condition.sql;
+    const std::string where = shape_.where.empty() ? condition : "(" + shape_.where + ") AND " + condition;
 
     Id id = 0;
     std::vector<SqlValue> key;
@@ -154,7 +112,6 @@ std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const SqlCriterio
         Statement st = conn_->prepare("SELECT rowid" + keys + " FROM " + shape_.from + " WHERE " + where + " ORDER BY " +
                                       order + " LIMIT 1");
         bindQuery(st);
-        bindValues(st, condition.values, parameterCount_ + 1);
         if (!st.step()) return std::optional<std::int64_t>();
         id = sqlite3_column_int64(st.get(), 0);
         for (std::size_t i = 0; i < shape_.orderTerms.size(); ++i) key.push_back(SqlValue::of(st.get(), static_cast<int>(i) + 1));
@@ -179,7 +136,6 @@ std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const SqlCriterio
     {
         Statement st = conn_->prepare("SELECT rowid FROM " + shape_.from + " WHERE " + where + " AND " + ties);
         bindQuery(st);
-        bindValues(st, condition.values, parameterCount_ + 1);
         for (std::size_t i = 0; i < key.size(); ++i) key[i].bind(st.get(), tieFirst + static_cast<int>(i));
         while (st.step()) matches.insert(sqlite3_column_int64(st.get(), 0));
     }
@@ -192,14 +148,13 @@ std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const SqlCriterio
 
 // Every matching identity at once, then the first (or last) of them in the
 // keyset: for an order that cannot be restated.
-std::optional<std::optional<std::int64_t>> Keyset::findAmongMatches(const SqlCriterion& condition, Direction direction) {
+std::optional<std::optional<std::int64_t>> Keyset::findAmongMatches(const std::string& condition, Direction direction) {
     std::vector<Id> matches;
     {
-        const std::string where = shape_.where.empty() || !leanKeyset_ ? condition.sql
-                                                                       : "(" + shape_.where + ") AND " + condition.sql;
+        const std::string where = shape_.where.empty() || !leanKeyset_ ? condition
+                                                                       : "(" + shape_.where + ") AND " + condition;
         Statement st = conn_->prepare("SELECT rowid FROM " + shape_.from + " WHERE " + where);
         bindQuery(st);
-        bindValues(st, condition.values, parameterCount_ + 1);
         while (st.step()) matches.push_back(sqlite3_column_int64(st.get(), 0));
     }
     if (matches.empty()) return std::optional<std::int64_t>();
@@ -217,9 +172,9 @@ std::optional<std::optional<std::int64_t>> Keyset::findAmongMatches(const SqlCri
 // Batches of identities from `from` on, asking SQLite which of them match;
 // the batches grow, so that a near match is found at once and a far one in
 // few statements.
-std::optional<std::int64_t> Keyset::findInBatches(const SqlCriterion& condition, std::int64_t from, Direction direction) {
+std::optional<std::int64_t> Keyset::findInBatches(const std::string& condition, std::int64_t from, Direction direction) {
     const auto n = static_cast<std::int64_t>(ids_.size());
-    const int idFirst = parameterCount_ + 1 + static_cast<int>(condition.values.size());
+    const int idFirst = parameterCount_ + 1;
     std::size_t batch = kFirstBatch;
     std::int64_t p = from;
     while (p >= 0 && p < n) {
@@ -231,10 +186,9 @@ std::optional<std::int64_t> Keyset::findInBatches(const SqlCriterion& condition,
         std::unordered_set<Id> matches;
         {
             Statement st = conn_->prepare("SELECT rowid FROM " + shape_.from + " WHERE rowid IN (" +
-                                          inList(batch, idFirst) + ") AND " + condition.sql);
+                                          inList(batch, idFirst) + ") AND " + condition);
             bindQuery(st);
-            bindValues(st, condition.values, parameterCount_ + 1);
-            for (std::size_t k = 0; k < batch; ++k) {
+                for (std::size_t k = 0; k < batch; ++k) {
                 if (k < positions.size()) st.bindInt64(idFirst + static_cast<int>(k), ids_[static_cast<std::size_t>(positions[k])]);
                 else st.bindNull(idFirst + static_cast<int>(k));
             }
@@ -245,23 +199,6 @@ std::optional<std::int64_t> Keyset::findInBatches(const SqlCriterion& condition,
         }
         p = positions.back() + static_cast<int>(direction);
         batch = std::min(batch * 2, kLargestBatch);
-    }
-    return std::nullopt;
-}
-
-// Each row fetched and the criterion evaluated on its values; a row deleted
-// by someone else meets nothing.
-std::optional<std::int64_t> Keyset::findByEvaluation(const criteria::Criterion& criterion, std::int64_t from,
-                                                     Direction direction) {
-    const auto n = static_cast<std::int64_t>(ids_.size());
-    const auto batch = static_cast<std::int64_t>(kBatch);
-    for (std::int64_t p = from; p >= 0 && p < n; p += static_cast<int>(direction)) {
-        if (!holds(slotOf(p), p, true)) {
-            if (direction == Direction::Forward) fetch(p, std::min(n, p + batch));
-            else fetch(std::max<std::int64_t>(0, p - batch + 1), p + 1);
-        }
-        const Slot& slot = slotOf(p);
-        if (slot.present && criterion.matches(SlotView(slot))) return p;
     }
     return std::nullopt;
 }

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "database/engine/Criteria.h"
 #include "database/engine/Cursor_p.h"
 #include "database/engine/SelectShape_p.h"
 #include "database/engine/Sqlite_p.h"
 #include "database/engine/Values_p.h"
+#include "database/engine/jet/Translator.h"
 
 namespace qor::database::engine::detail {
 
@@ -85,16 +85,12 @@ private:
 
     // KeysetFind.cpp
     void find(const std::string& criterion, std::int64_t from, Direction direction, bool whole) override;
-    std::optional<criteria::SqlField> sqlField(int column) const;
+    const std::string& conditionOf(const std::string& criterion);
     bool orderIsPlain() const;
     // Nothing: not known from here; an empty value inside: no match.
-    std::optional<std::optional<std::int64_t>> findInOrder(const criteria::SqlCriterion& condition, Direction direction);
-    std::optional<std::optional<std::int64_t>> findAmongMatches(const criteria::SqlCriterion& condition,
-                                                                Direction direction);
-    std::optional<std::int64_t> findInBatches(const criteria::SqlCriterion& condition, std::int64_t from,
-                                              Direction direction);
-    std::optional<std::int64_t> findByEvaluation(const criteria::Criterion& criterion, std::int64_t from,
-                                                 Direction direction);
+    std::optional<std::optional<std::int64_t>> findInOrder(const std::string& condition, Direction direction);
+    std::optional<std::optional<std::int64_t>> findAmongMatches(const std::string& condition, Direction direction);
+    std::optional<std::int64_t> findInBatches(const std::string& condition, std::int64_t from, Direction direction);
 
     // KeysetEdit.cpp
     void checkUpdatable() const;
@@ -107,7 +103,9 @@ private:
     std::string keysetSql_;                    // the identities in order: the last column
     std::string fetchSql_;                     // the values of kBatch identities
     std::vector<Column> columns_;
-    bool orderUsesResultNames_ = false;        // ORDER BY names a result column's alias or number
+    // The fields a find criterion may name, as expressions over the rows of shape_.from.
+    std::vector<jet::CriterionField> criterionFields_;
+    std::string lastCriterion_, lastCondition_;  // the last criterion found and its translation
     bool leanKeyset_ = false;                  // the identities are read without the list
 
     PodBuffer<Id> ids_;

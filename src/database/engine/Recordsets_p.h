@@ -3,17 +3,18 @@
 // query opens as.
 #include <memory>
 
-#include "database/engine/Dialect.h"
 #include "database/engine/Engine.h"
 #include "database/engine/SelectShape_p.h"
 #include "database/engine/Sqlite_p.h"
 #include "database/engine/Values_p.h"
+#include "database/engine/jet/Translator.h"
 
 namespace qor::database::engine::detail {
 
 // A query's text read once: its translation and, for a SELECT, its shape.
 struct ReadQuery {
-    dialect::Translation translation;
+    std::string statement;  // as written
+    jet::Translation translation;
     SelectShape shape;
 };
 // The reading of a query's text, from a small cache per connection: the same

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "database/engine/Criteria.h"
+#include "database/engine/jet/Translator.h"
 #include "database/engine/EngineError.h"
 
 namespace qor::database::engine::detail {
@@ -25,19 +25,6 @@ void checkReturnsRows(const Statement& st) {
         throw engineError(err::InvalidOperation, "Invalid operation: only a query that returns rows opens a recordset.");
     }
 }
-
-class Snapshot::RowView final : public criteria::Row {
-public:
-    explicit RowView(const Rows& rows) : rows_(rows) {}
-    void at(std::size_t row) { first_ = row * rows_.columns.size(); }
-    criteria::Value value(int column) const override {
-        return criteriaValueOf(rows_.cells[first_ + static_cast<std::size_t>(column)], rows_.text.data());
-    }
-
-private:
-    const Rows& rows_;
-    std::size_t first_ = 0;
-};
 
 std::shared_ptr<Snapshot> Snapshot::open(std::shared_ptr<Connection> conn, std::string sql,
                                          std::shared_ptr<ParameterValues> parameters) {
@@ -89,16 +76,55 @@ void Snapshot::close() {
     rows_ = Rows{};
 }
 
+namespace {
+
+// A held value compares as the column it was read from would: SQLite gives a
+// column's affinity to what it is compared with (a text '5' against a LONG
+// column is the number 5), and a CAST to the declared type's affinity is the
+// one expression that carries it. The values already have that type.
+std::string withAffinity(ColumnKind kind, const std::string& parameter) {
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Long: return "CAST(" + parameter + " AS INTEGER)";
+    case ColumnKind::Double: return "CAST(" + parameter + " AS REAL)";
+    case ColumnKind::Date:
+    case ColumnKind::Boolean: return "CAST(" + parameter + " AS NUMERIC)";
+    case ColumnKind::String: return "CAST(" + parameter + " AS TEXT)";
+    case ColumnKind::Auto: break;
+    }
+    return parameter;
+}
+
+}  // namespace
+
+// The criterion is evaluated by SQLite on the rows held here: translated with
+// each field standing for a parameter, it runs as one statement, bound to one
+// row after another, from the cursor on.
 void Snapshot::find(const std::string& criterion, std::int64_t from, Direction direction, bool) {
-    const auto compiled =
-        criteria::Criterion::parse(criterion, [this](std::string_view n) { return columnIndex(rows_.columns, n); });
-    RowView view(rows_);
+    std::vector<jet::CriterionField> fields;
+    const std::size_t width = rows_.columns.size();
+    for (std::size_t c = 0; c < width; ++c) {
+        const ColumnKind kind = rows_.columns[c].kind;
+        fields.push_back({rows_.columns[c].name, withAffinity(kind, "?" + std::to_string(c + 1)), jetTypeOf(kind)});
+    }
+    const bool open = conn_->isOpen();
+    const std::string condition =
+        "SELECT (" + jet::translateCriterion(criterion, fields, open ? conn_->schema.get() : nullptr) + ") <> 0";
     const auto n = static_cast<std::int64_t>(rows_.count);
-    for (std::int64_t row = from; row >= 0 && row < n; row += static_cast<int>(direction)) {
-        view.at(static_cast<std::size_t>(row));
-        if (compiled.matches(view)) {
-            found(row);
-            return;
+    if (from >= 0 && from < n) {
+        if (!open) throw objectClosed();
+        Statement st = conn_->prepare(condition);
+        for (std::int64_t row = from; row >= 0 && row < n; row += static_cast<int>(direction)) {
+            const std::size_t first = static_cast<std::size_t>(row) * width;
+            for (std::size_t c = 0; c < width; ++c) {
+                bindCell(st.get(), static_cast<int>(c) + 1, rows_.cells[first + c], rows_.text.data());
+            }
+            const bool met = st.step() && sqlite3_column_type(st.get(), 0) != SQLITE_NULL && sqlite3_column_int(st.get(), 0);
+            st.reset();
+            if (met) {
+                found(row);
+                return;
+            }
         }
     }
     noMatch_ = true;

@@ -40,7 +40,6 @@ private:
         PodBuffer<char> text;
         std::size_t count = 0;
     };
-    class RowView;
 
     std::size_t size() const override { return rows_.count; }
     void find(const std::string& criterion, std::int64_t from, Direction direction, bool whole) override;

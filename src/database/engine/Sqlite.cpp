@@ -4,6 +4,7 @@
 
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/jet/Functions.h"
 
 namespace qor::database::engine {
 
@@ -25,6 +26,8 @@ std::string sentence(std::string message) {
 
 automation::Error sqliteError(const Connection& conn, int rc) {
     const std::string message = conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc);
+    // A function of the query language failed with its own error (13, 5, 94, ...).
+    if (auto error = jet::functionError(message)) return *error;
     switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
@@ -122,6 +125,9 @@ void Connection::close() {
         if (!entry.lent) sqlite3_finalize(entry.stmt);
     }
     cache_.clear();
+    // The schema reads through the handle.
+    schema.reset();
+    readQueries.clear();
     // close_v2: a statement still lent keeps the handle until it is finalized.
     if (db) {
         sqlite3_close_v2(db);

@@ -11,6 +11,7 @@
 #include "automation/Error.h"
 #include "automation/Variant.h"
 #include "database/engine/SqliteApi_p.h"
+#include "database/engine/jet/Schema.h"
 
 namespace qor::database::engine::detail {
 
@@ -98,6 +99,8 @@ public:
     bool walMode = false;
     // Queries' texts as the engine has read them (see Recordsets_p.h), by text.
     std::map<std::string, std::shared_ptr<const void>, std::less<>> readQueries;
+    // The file's tables as the query language's translator sees them (Language_p.h).
+    std::unique_ptr<jet::ConnectionSchema> schema;
 
 private:
     friend class Statement;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "database/engine/Dialect.h"
+#include "automation/Ascii.h"
 #include "database/engine/EngineError.h"
 
 namespace qor::database::engine::detail {
@@ -17,7 +17,7 @@ bool hasWord(const std::string& declared, const char* word) { return declared.fi
 
 ColumnKind kindOfDeclaredType(const char* declared) {
     if (!declared) return ColumnKind::Auto;
-    std::string d = dialect::upper(declared);
+    std::string d = automation::ascii::upper(declared);
     if (const auto paren = d.find('('); paren != std::string::npos) d.resize(paren);
     while (!d.empty() && d.back() == ' ') d.pop_back();
     if (d.empty()) return ColumnKind::Auto;
@@ -154,22 +154,32 @@ Variant variantOf(const Cell& c, const char* text) {
     return Variant(std::string(text + c.offset, c.length));
 }
 
-criteria::Value criteriaValueOf(const Cell& c, const char* text) {
+void bindCell(sqlite3_stmt* st, int index, const Cell& c, const char* text) {
     switch (c.tag) {
-    case Cell::Null:
-        return criteria::Value::null();
-    case Cell::Bool:
-        return criteria::Value::num(c.integer ? -1 : 0);
+    case Cell::Null: sqlite3_bind_null(st, index); break;
+    case Cell::Bool: sqlite3_bind_int(st, index, c.integer ? -1 : 0); break;
     case Cell::Int16:
-    case Cell::Int32:
-        return criteria::Value::num(static_cast<double>(c.integer));
+    case Cell::Int32: sqlite3_bind_int64(st, index, c.integer); break;
     case Cell::Double:
-    case Cell::Date:
-        return criteria::Value::num(c.real);
+    case Cell::Date: sqlite3_bind_double(st, index, c.real); break;
     case Cell::Text:
+        // An empty text may have no buffer at all, and a null pointer would bind Null.
+        sqlite3_bind_text(st, index, c.length ? text + c.offset : "", static_cast<int>(c.length), SQLITE_STATIC);
         break;
     }
-    return criteria::Value::textView(std::string_view(text + c.offset, c.length));
+}
+
+jet::Type jetTypeOf(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Date: return jet::Type::Date;
+    case ColumnKind::Boolean: return jet::Type::Boolean;
+    case ColumnKind::Integer:
+    case ColumnKind::Long: return jet::Type::Integer;
+    case ColumnKind::Double: return jet::Type::Double;
+    case ColumnKind::String: return jet::Type::Text;
+    case ColumnKind::Auto: break;
+    }
+    return jet::Type::Unknown;
 }
 
 std::vector<Column> columnsOf(sqlite3_stmt* st, int count) {
@@ -191,7 +201,7 @@ std::vector<Column> columnsOf(sqlite3_stmt* st, int count) {
 
 int columnIndex(const std::vector<Column>& columns, std::string_view name) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (dialect::equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
+        if (automation::ascii::equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
     }
     return -1;
 }

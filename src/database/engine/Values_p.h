@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "automation/Variant.h"
-#include "database/engine/Criteria.h"
 #include "database/engine/Engine.h"
 #include "database/engine/SqliteApi_p.h"
+#include "database/engine/jet/Types.h"
 
 namespace qor::database::engine::detail {
 
@@ -108,7 +108,11 @@ struct Cell {
 // it, appending text to text.
 Cell readCell(sqlite3_stmt* st, int index, ColumnKind kind, PodBuffer<char>& text);
 automation::Variant variantOf(const Cell& cell, const char* text);
-criteria::Value criteriaValueOf(const Cell& cell, const char* text);
+// Binds a kept value to a statement's parameter; its text stays where it is
+// (the statement must be done with it before the buffer changes).
+void bindCell(sqlite3_stmt* st, int index, const Cell& cell, const char* text);
+// The query language's type of a column of that kind.
+jet::Type jetTypeOf(ColumnKind kind);
 
 // A result column of a recordset.
 struct Column {

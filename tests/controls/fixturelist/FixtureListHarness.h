@@ -14,7 +14,7 @@
 #include "automation/Date.h"
 #include "automation/Error.h"
 #include "controls/fixturelist/FixtureList.h"
-#include "database/engine/Dialect.h"
+#include "database/engine/Quoting.h"
 #include "support/TestDatabases.h"
 
 namespace qor::test::fixturelist {
@@ -33,7 +33,7 @@ struct FixtureRow {
     std::int32_t teamid = 7;
 };
 
-inline std::string sqlValue(const Text& t) { return t ? database::engine::dialect::quoteText(*t) : "NULL"; }
+inline std::string sqlValue(const Text& t) { return t ? database::engine::quoteText(*t) : "NULL"; }
 
 inline std::string sqlValue(const std::optional<automation::Date>& d) {
     if (!d) return "NULL";

@@ -47,7 +47,7 @@ TEST_F(FixtureListSharedFileTest, ALongLockFailsTheRefreshOnceAndKeepsThePage) {
     ScopedEnv wait("QOR_DATABASE_BUSY_TIMEOUT_MS", "200");
     startAndSelect();
     ASSERT_EQ(recorder.names(), range("", 10, 17));
-    Peer peer(file, {"lock", "exec", "UPDATE fixtures SET info2a = 'new ' || info2a", "say", "locked", "wait", "commit",
+    Peer peer(file, {"lock", "exec", "UPDATE fixtures SET info2a = 'new ' & info2a", "say", "locked", "wait", "commit",
                      "say", "done"});
     ASSERT_EQ(peer.line(), "locked");
 

@@ -1,6 +1,6 @@
-// Finds on a keyset are answered by SQLite where the criterion can be said in
-// SQL and evaluated on fetched rows otherwise; either way they must land where
-// the evaluation of every row in the set's order lands, ties included.
+// Finds on a keyset are answered by SQLite over the file, finds on a snapshot
+// by SQLite over the rows it holds; either way they must land where the
+// evaluation of every row in the set's order lands, ties included.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,8 +64,8 @@ std::vector<std::int64_t> outcomes(Recordset& rs, const std::string& criterion) 
 }
 
 // The keyset and a snapshot of the same rows in the same order (ties broken by
-// id, so that both orders are the same) must find alike: the snapshot always
-// evaluates in memory.
+// id, so that both orders are the same) must find alike: the snapshot
+// evaluates the rows it holds.
 TEST_F(FindsTest, KeysetFindsWhatEvaluatingEveryRowFinds) {
     const char* criteria[] = {
         "d >= #1/2/2027#", "#1/2/2027# <= d", "d = #1/2/2027#", "d < #1/1/2027# OR d IS NULL", "n > 4", "n <> 5",
@@ -74,12 +74,17 @@ TEST_F(FindsTest, KeysetFindsWhatEvaluatingEveryRowFinds) {
         "name <= 'Bravo'", "nc = 'alpha'", "name IN ('echo''s', 'DELTA')", "name BETWEEN 'a' AND 'c'", "name IS NULL",
         "v IS NOT NULL", "name = 'alpha' AND NOT b = TRUE", "(n = 5 OR n = 7) AND d > #1/2/2027#", "n = -3",
         "n > -(4)", "id > 40", "TRUE", "NULL", "n = NULL",
-        // Not said in SQL: evaluated on the fetched rows.
+        // Functions, operators of the language, and values against another type.
         "name LIKE 'a*'", "n + 1 = 6", "name & 'x' = 'alphax'", "n = s * 5", "v = 1", "name > 1", "n = '5'",
     };
     for (const char* order : {"ORDER BY d, id", "ORDER BY d DESC, id DESC", "ORDER BY nc, id", "ORDER BY b, name DESC, id",
-                              "ORDER BY 3, id", "ORDER BY shown, id", "ORDER BY n * 2, id", "ORDER BY id LIMIT 30"}) {
-        const std::string sql = std::string("SELECT *, name AS shown FROM t WHERE n IS NULL OR n < 8 ") + order;
+                              "ORDER BY 3, id", "ORDER BY shown, id", "ORDER BY n * 2, id", "ORDER BY id TOP"}) {
+        // TOP (which makes the rows a snapshot's too) where the order says so.
+        std::string tail = order;
+        const bool top = tail.size() > 4 && tail.substr(tail.size() - 4) == " TOP";
+        if (top) tail.resize(tail.size() - 4);
+        const std::string sql = std::string(top ? "SELECT TOP 30" : "SELECT") +
+                                " *, name AS shown FROM t WHERE n IS NULL OR n < 8 " + tail;
         auto keyset = db_->openRecordset(sql);
         auto snapshot = db_->openRecordset(sql, RecordsetType::Snapshot);
         ASSERT_EQ(keyset->recordCount(), snapshot->recordCount()) << sql;
@@ -94,7 +99,7 @@ TEST_F(FindsTest, KeysetFindsWhatEvaluatingEveryRowFinds) {
 // where SQLite's plan for the find reads the tie in another order.
 TEST_F(FindsTest, TiesInTheOrderFindTheKeysetsFirstAndLast) {
     for (const char* order : {"ORDER BY nc", "ORDER BY nc DESC", "ORDER BY d", "ORDER BY d DESC", "ORDER BY b",
-                              "ORDER BY nc, n", "ORDER BY nc COLLATE BINARY", "", "WHERE n > 0 OR nc = 'echo'"}) {
+                              "ORDER BY nc, n", "ORDER BY LCase(nc)", "", "WHERE n > 0 OR nc = 'echo'"}) {
         const std::string sql = std::string("SELECT * FROM t ") + order;
         auto rs = db_->openRecordset(sql);
         for (const char* c : {"n = 5", "b = TRUE", "name = 'alpha'", "r > 0", "v IS NULL", "nc = 'ALPHA'"}) {

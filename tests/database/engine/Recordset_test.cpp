@@ -308,7 +308,7 @@ TEST_F(RecordsetTest, OrderMatchesSqlitesOwn) {
     db_->execute("CREATE TABLE mix (id COUNTER, num LONG, d DATETIME, name TEXT, nc TEXT COLLATE NOCASE, flag YESNO, v)");
     const char* rows[] = {
         "(5, #1/2/2027#, 'b', 'b', TRUE, 1)",        "(NULL, #1/1/2027#, 'B', 'B', FALSE, 'x')",
-        "(2.5, #1/2/2027#, 'a', 'a', 1, 2.0)",       "('abc', NULL, NULL, NULL, NULL, NULL)",
+        "(2.5, #1/2/2027#, 'a', 'a', 1, 2.0)",       "(NULL, NULL, NULL, NULL, NULL, NULL)",
         "(-7, #1/1/2027#, 'b', 'A', TRUE, 'X')",      "(5, #12/31/2026 23:00#, '', 'c', FALSE, -1)",
         "(3, #1/2/2027#, 'Z', 'z', -1, 1.5)",
     };
@@ -321,58 +321,61 @@ TEST_F(RecordsetTest, OrderMatchesSqlitesOwn) {
     };
     for (const char* order : {"num", "num DESC", "d, name", "d DESC, nc", "name DESC", "nc", "nc DESC", "[d] ASC, num DESC",
                               "flag", "v", "v DESC, d", "shown", "shown DESC"}) {
-        const std::string select = "SELECT id, num, d, name, nc, flag, v, nc AS shown FROM mix ORDER BY ";
-        EXPECT_EQ(ids(select + order), ids(select + order + ", id LIMIT -1")) << order;
+        // TOP keeps the sorting in SQLite, over rows read whole.
+        const std::string list = " id, num, d, name, nc, flag, v, nc AS shown FROM mix ORDER BY ";
+        EXPECT_EQ(ids("SELECT" + list + order), ids("SELECT TOP 100" + list + order + ", id")) << order;
     }
     // Whole numbers beyond what a Double holds exactly keep their order.
-    db_->execute("CREATE TABLE big (id COUNTER, n LONG)");
+    db_->execute("CREATE TABLE big (id COUNTER, n)");
     db_->execute("INSERT INTO big (n) VALUES (9007199254740993)");
     db_->execute("INSERT INTO big (n) VALUES (9007199254740992)");
     EXPECT_EQ(ids("SELECT * FROM big ORDER BY n"), (std::vector<std::int32_t>{2, 1}));
-    // The order also holds after a requery, and changes still find their rows.
+    // A text written into a number column is refused, and so cannot disturb the order.
+    EXPECT_ENGINE_ERROR(db_->execute("INSERT INTO mix (num) VALUES ('abc')"), err::TypeMismatchInCriteria);
+    // The order also holds after a requery, and changes still find their rows;
+    // text sorts without regard to case.
     auto rs = db_->openRecordset("SELECT * FROM fixtures ORDER BY info1l DESC");
-    EXPECT_EQ(rs->field("info1l"), Variant("charlie"));
+    EXPECT_EQ(rs->field("info1l"), Variant("Delta's"));
     rs->moveNext();
     rs->edit();
     rs->setField("orderid", Variant(std::int32_t{42}));
     rs->update();
     EXPECT_EQ(rs->field("orderid"), Variant(std::int32_t{42}));
-    EXPECT_EQ(ids("SELECT * FROM fixtures WHERE orderid = 42"), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(ids("SELECT * FROM fixtures WHERE orderid = 42"), (std::vector<std::int32_t>{3}));
     rs->requery();
     rs->moveNext();
-    EXPECT_EQ(rs->field("info1l"), Variant("Delta's"));
+    EXPECT_EQ(rs->field("info1l"), Variant("charlie"));
     EXPECT_EQ(rs->field("orderid"), Variant(std::int32_t{42}));
 }
 
 // Rows that tie come in the order SQLite's plan reads them, which an index
 // changes: walked backwards for DESC, or chosen for the order over the WHERE's
 // index. NOCASE texts alike up to a shared zero byte tie when their lengths do.
-// "LIMIT -1" (no limit) keeps the sorting in SQLite.
+// A snapshot of the same statement is SQLite's own sorting.
 TEST_F(RecordsetTest, OrderOfTiesMatchesSqlitesOwnWithIndexes) {
     // "composite": an index on more columns than the keys orders their ties by
     // the further columns, not by row id, so a sort of the plain scan is wrong there.
     for (const char* table : {"plain", "indexed", "composite"}) {
         db_->execute(std::string("CREATE TABLE ") + table + " (id COUNTER, n LONG, s TEXT, c TEXT COLLATE NOCASE)");
         for (const char* values : {"(1, 'a', 'a')", "(1, 'a', 'A')", "(2, 'b', 'b')", "(2, 'b', 'B')", "(1, 'a', 'a')",
-                                   "(NULL, NULL, NULL)", "(NULL, 'a', 'a')", "(3, 'a' & char(0) & 'z', 'a' & char(0) & 'z')",
-                                   "(3, 'a' & char(0) & 'b', 'a' & char(0) & 'b')", "(3, 'a' & char(0), 'A' & char(0))"}) {
+                                   "(NULL, NULL, NULL)", "(NULL, 'a', 'a')", "(3, 'a' & Chr(0) & 'z', 'a' & Chr(0) & 'z')",
+                                   "(3, 'a' & Chr(0) & 'b', 'a' & Chr(0) & 'b')", "(3, 'a' & Chr(0), 'A' & Chr(0))"}) {
             db_->execute(std::string("INSERT INTO ") + table + " (n, s, c) VALUES " + values);
         }
     }
     for (const char* index : {"n", "s", "c"}) db_->execute(std::string("CREATE INDEX indexed_") + index + " ON indexed (" + index + ")");
     db_->execute("CREATE INDEX composite_ns ON composite (n, s DESC)");
-    auto ids = [&](const std::string& sql) {
+    auto ids = [&](const std::string& sql, RecordsetType type) {
         std::vector<std::int32_t> out;
-        auto rs = db_->openRecordset(sql);
+        auto rs = db_->openRecordset(sql, type);
         for (; !rs->eof(); rs->moveNext()) out.push_back(rs->field("id").toLong());
         return out;
     };
     for (const char* table : {"plain", "indexed", "composite"}) {
         for (const char* where : {"", " WHERE n > 0", " WHERE s > ''"}) {
             for (const char* order : {"n", "n DESC", "s", "s DESC", "c", "c DESC", "n DESC, s", "id DESC", "x", "x DESC"}) {
-                const std::string sql =
-                    std::string("SELECT *, s COLLATE NOCASE AS x FROM ") + table + where + " ORDER BY " + order;
-                EXPECT_EQ(ids(sql), ids(sql + " LIMIT -1")) << sql;
+                const std::string sql = std::string("SELECT *, LCase(s) AS x FROM ") + table + where + " ORDER BY " + order;
+                EXPECT_EQ(ids(sql, RecordsetType::Dynaset), ids(sql, RecordsetType::Snapshot)) << sql;
             }
         }
     }
@@ -406,14 +409,17 @@ TEST_F(RecordsetTest, NumberComparisonsFindWhatTheFullEvaluationFinds) {
 // form when another kind turns up, at the start, in the middle or through a
 // change; every value must read back as it was stored.
 TEST_F(RecordsetTest, ColumnsOfMixedValuesReadBackAsStored) {
-    db_->execute("CREATE TABLE mixed (id COUNTER, a, b, c SHORT, d TEXT)");
+    // A written value takes its column's type, so the columns of many kinds
+    // here are the ones without a type; a short column refuses what it cannot hold.
+    db_->execute("CREATE TABLE mixed (id COUNTER, a, b, c LONG, d TEXT, e SHORT)");
+    EXPECT_ENGINE_ERROR(db_->execute("INSERT INTO mixed (e) VALUES (40000)"), err::TypeMismatchInCriteria);
     const char* rows[] = {"(NULL, NULL, 1, NULL)", "(NULL, 7, 40000, 'x')", "(2.5, 'seven', 2, NULL)", "('t', 8, NULL, '')"};
     for (const char* values : rows) db_->execute(std::string("INSERT INTO mixed (a, b, c, d) VALUES ") + values);
     const Variant null = Variant::null();
     const std::vector<std::vector<Variant>> expected = {
-        {null, null, Variant(std::int16_t{1}), null},
+        {null, null, Variant(std::int32_t{1}), null},
         {null, Variant(std::int32_t{7}), Variant(std::int32_t{40000}), Variant("x")},
-        {Variant(2.5), Variant("seven"), Variant(std::int16_t{2}), null},
+        {Variant(2.5), Variant("seven"), Variant(std::int32_t{2}), null},
         {Variant("t"), Variant(std::int32_t{8}), null, Variant("")},
     };
     auto check = [&](Recordset& rs, const std::vector<std::vector<Variant>>& want) {

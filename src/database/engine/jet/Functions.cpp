@@ -984,7 +984,9 @@ void opStore(const Call& c) {
         }
         case 'D': return c.resultReal(c.number(0));
         case 'C': return c.resultReal(roundTo(c.number(0), 4));
-        case 'T': return c.resultReal(c.date(0));
+        // A number is a serial already and is kept as written, so that what
+        // another writer stored is never refused on its way through.
+        case 'T': return text ? c.resultReal(c.date(0)) : c.resultReal(c.number(0));
         case 'X':
             if (text) return c.resultValue(0);
             return c.result(c.text(0));

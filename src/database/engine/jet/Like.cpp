@@ -7,7 +7,7 @@ namespace qor::database::engine::jet {
 
 LikePattern LikePattern::compile(std::string_view p, const TextCollator* ranges) {
     LikePattern out;
-    out.collator_ = ranges && ranges->usesIcu() ? ranges : nullptr;
+    out.collator_ = ranges && ranges->usesLocale() ? ranges : nullptr;
     using Kind = Element::Kind;
     for (std::size_t i = 0; i < p.size();) {
         const char32_t c = nextChar(p, i);

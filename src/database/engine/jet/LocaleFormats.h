@@ -34,9 +34,10 @@ struct LocaleFormats {
 
     // United States English, the formats a query's own literals are written in.
     static LocaleFormats usEnglish() { return {}; }
-    // The formats ICU's locale data give for a locale name ("de_DE", "en_GB");
-    // the short date always shows four digits of the year.
-    static LocaleFormats fromIcu(const std::string& localeName);
+    // The formats the platform's locale data give for a locale name ("de_DE",
+    // "en_GB"): ICU's, or on Windows the national language support's; the
+    // short date always shows four digits of the year.
+    static LocaleFormats fromLocaleData(const std::string& localeName);
 };
 
 // A date pattern in ICU's (CLDR) notation turned into Format's notation:

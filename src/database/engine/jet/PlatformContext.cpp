@@ -85,7 +85,7 @@ std::string shortDatePattern(const platform::Locale& locale, const LocaleFormats
 }  // namespace
 
 LocaleFormats formatsOf(const platform::Locale& locale) {
-    LocaleFormats f = LocaleFormats::fromIcu(locale.name());
+    LocaleFormats f = LocaleFormats::fromLocaleData(locale.name());
     if (const std::string pattern = shortDatePattern(locale, f); !pattern.empty()) {
         f.shortDate = pattern;
         const auto d = pattern.find('d'), m = pattern.find('m');

@@ -1,28 +1,16 @@
 #include "database/engine/jet/Text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucol.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "automation/Ascii.h"
 #include "database/engine/SqliteApi_p.h"
+#include "database/engine/jet/TextBackend_p.h"
 
 namespace qor::database::engine::jet {
 
-TextCollator::TextCollator(const std::string& localeName) : locale_(localeName) {
-    UErrorCode status = U_ZERO_ERROR;
-    collator_ = ucol_open(localeName.c_str(), &status);
-    if (U_FAILURE(status)) {
-        if (collator_) ucol_close(collator_);
-        collator_ = nullptr;
-        return;
-    }
-    // Secondary: accents count, letter case does not.
-    ucol_setStrength(collator_, UCOL_SECONDARY);
-}
+TextCollator::TextCollator(const std::string& localeName)
+    : collator_(backend::openCollator(localeName)), locale_(localeName) {}
 
 std::shared_ptr<TextCollator> TextCollator::asciiOnly() {
     // The locale's name stays empty: no locale's rules apply.
@@ -30,16 +18,14 @@ std::shared_ptr<TextCollator> TextCollator::asciiOnly() {
 }
 
 TextCollator::~TextCollator() {
-    if (collator_) ucol_close(collator_);
+    if (collator_) backend::closeCollator(collator_);
 }
 
 int TextCollator::compare(std::string_view a, std::string_view b) const {
     if (!collator_) return automation::ascii::compareNoCase(a, b);
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                static_cast<int32_t>(b.size()), &status);
-    if (U_FAILURE(status)) return automation::ascii::compareNoCase(a, b);
-    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+    bool ok = false;
+    const int r = backend::compare(collator_, a, b, ok);
+    return ok ? r : automation::ascii::compareNoCase(a, b);
 }
 
 int TextCollator::compare(char32_t a, char32_t b) const {
@@ -73,15 +59,29 @@ char32_t nextChar(std::string_view s, std::size_t& i) {
         ++i;
         return lead;
     }
-    int32_t at = static_cast<int32_t>(i);
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), at, static_cast<int32_t>(s.size()), c);
-    if (c < 0) {
+    // A well-formed sequence only (no overlong form, surrogate or value past
+    // U+10FFFF); anything else is the one byte's value.
+    const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (n == 0 || lead > 0xF4 || i + n > s.size()) {
         i += 1;
         return lead;
     }
-    i = static_cast<std::size_t>(at);
-    return static_cast<char32_t>(c);
+    char32_t c = lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            i += 1;
+            return lead;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+    if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        i += 1;
+        return lead;
+    }
+    i += n;
+    return c;
 }
 
 void appendChar(std::string& out, char32_t c) {
@@ -116,7 +116,7 @@ std::size_t byteOffset(std::string_view s, std::size_t charIndex) {
 
 char32_t foldCase(char32_t c) {
     if (c < 0x80) return static_cast<char32_t>(automation::ascii::toLower(static_cast<char>(c)));
-    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    return backend::foldCase(c);
 }
 
 namespace {
@@ -132,11 +132,11 @@ std::string mapChars(std::string_view s, F f) {
 }  // namespace
 
 std::string upperText(std::string_view s) {
-    return mapChars(s, [](char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); });
+    return mapChars(s, [](char32_t c) { return c < 0x80 ? static_cast<char32_t>(automation::ascii::toUpper(static_cast<char>(c))) : backend::upper(c); });
 }
 
 std::string lowerText(std::string_view s) {
-    return mapChars(s, [](char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); });
+    return mapChars(s, [](char32_t c) { return c < 0x80 ? static_cast<char32_t>(automation::ascii::toLower(static_cast<char>(c))) : backend::lower(c); });
 }
 
 std::string properText(std::string_view s) {
@@ -144,9 +144,9 @@ std::string properText(std::string_view s) {
     out.reserve(s.size());
     bool wordStart = true;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<UChar32>(nextChar(s, i));
-        const bool letter = u_isalnum(c) || c == '\'';
-        appendChar(out, static_cast<char32_t>(letter && wordStart ? u_totitle(c) : u_tolower(c)));
+        const char32_t c = nextChar(s, i);
+        const bool letter = backend::isAlphanumeric(c) || c == '\'';
+        appendChar(out, letter && wordStart ? backend::title(c) : backend::lower(c));
         wordStart = !letter;
     }
     return out;

@@ -1,14 +1,14 @@
 #pragma once
 // Text as the query language compares and changes it: without regard to
 // letter case, accented letters next to their plain ones in the user's
-// language (an ICU collator at secondary strength: "é" differs from "e" but
-// sorts beside it, "É" equals "é"), and letter case changed per character.
+// language (the platform's collator at secondary strength: ICU's, or the
+// Windows one: "é" differs from "e" but sorts beside it, "É" equals "é"), and
+// letter case changed per character.
 #include <memory>
 #include <string>
 #include <string_view>
 
 struct sqlite3;
-struct UCollator;
 
 namespace qor::database::engine::jet {
 
@@ -18,8 +18,8 @@ inline constexpr const char* kTextCollation = "JETTEXT";
 
 class TextCollator {
 public:
-    // An ICU collator for the locale ("en_US", "de_DE", "sv_SE"); a locale ICU
-    // does not know gets its root order, which still sorts accents sensibly.
+    // The platform's collator for the locale ("en_US", "de_DE", "sv_SE"); a
+    // locale it does not know gets its root order, which still sorts accents sensibly.
     explicit TextCollator(const std::string& localeName);
     // The floor: ASCII letters without regard to case, other bytes as they are.
     static std::shared_ptr<TextCollator> asciiOnly();
@@ -30,12 +30,13 @@ public:
     // <0, 0 or >0.
     int compare(std::string_view a, std::string_view b) const;
     int compare(char32_t a, char32_t b) const;
-    bool usesIcu() const { return collator_ != nullptr; }
+    // False for the ASCII floor.
+    bool usesLocale() const { return collator_ != nullptr; }
     const std::string& locale() const { return locale_; }
 
 private:
     TextCollator() = default;
-    UCollator* collator_ = nullptr;
+    void* collator_ = nullptr;  // the platform backend's (TextBackend_p.h)
     std::string locale_;
 };
 

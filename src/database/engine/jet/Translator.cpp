@@ -432,12 +432,25 @@ private:
         return s;
     }
 
+    // A constant of one kind compared with a value known to be of the other
+    // (a text field with a number, a number or date field with a text that is
+    // no date) is a type mismatch, as the language has it, rather than a
+    // comparison SQLite would answer by its own rules.
+    static bool clash(const Sql& value, const Sql& constant) {
+        const bool number = constant.literal == Sql::Literal::Number || constant.literal == Sql::Literal::Date ||
+                            constant.literal == Sql::Literal::Boolean;
+        if (value.type == Type::Text && value.literal == Sql::Literal::None) return number;
+        if (isNumeric(value.type) && value.literal == Sql::Literal::None) return constant.literal == Sql::Literal::String;
+        return false;
+    }
+
     Sql compare(const Expr* e, Scope& scope) {
         Sql a = value(expr(e->args[0], scope));
         if (!e->quantifier.empty()) return quantified(e, a, scope);
         Sql b = value(expr(e->args[1], scope));
         b = convertForComparison(a, b);
         a = convertForComparison(b, a);
+        if (clash(a, b) || clash(b, a)) throw engineError(err::TypeMismatchInCriteria);
         Sql s;
         s.text = "(" + (needsCollation(a, b) ? collated(a.text) : a.text) + " " + e->op + " " + b.text + ")";
         s.truth = true;
@@ -1007,6 +1020,7 @@ private:
             CoreOut core = this->core(c, scope, nesting);
             std::vector<Sql> keys;
             std::vector<bool> descending;
+            std::vector<TableSelect::OrderTerm> terms;
             std::string order;
             for (const OrderItem& item : sel.orderBy) {
                 Sql k;
@@ -1023,6 +1037,7 @@ private:
                 }
                 if (!order.empty()) order += ", ";
                 order += orderTerm(k, item.descending);
+                terms.push_back({orderTerm(k, false), item.descending});
                 keys.push_back(k);
                 descending.push_back(item.descending);
             }
@@ -1042,6 +1057,7 @@ private:
                 t.columns = core.select.substr(7);
                 t.where = core.where;
                 t.orderBy = order;
+                t.orderTerms = std::move(terms);
                 out.table = std::move(t);
             }
             return out;
@@ -1339,6 +1355,8 @@ private:
         bool expectName = false, expectType = false;
         for (std::size_t i = begin; i < end; ++i) {
             const Token& t = tokens[i];
+            // Spaced as written, so that the schema keeps the statement's own text.
+            const bool spaced = i > begin && tokens[i - 1].offset + tokens[i - 1].text.size() < t.offset;
             if (dropIndex && isWord(i, "ON")) break;  // DROP INDEX name ON table: SQLite names the index alone
             std::string piece;
             switch (t.kind) {
@@ -1395,7 +1413,7 @@ private:
                     }
                 }
             }
-            if (!out.empty()) out += ' ';
+            if (!out.empty() && spaced) out += ' ';
             out += piece;
         }
         return out;

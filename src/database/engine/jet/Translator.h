@@ -50,6 +50,11 @@ struct TableSelect {
     std::string columns;  // the result columns
     std::string where;    // the condition, empty when there is none
     std::string orderBy;  // the terms (with collation and direction), empty when there are none
+    struct OrderTerm {
+        std::string expression;  // with its collation, without the direction
+        bool descending = false;
+    };
+    std::vector<OrderTerm> orderTerms;  // orderBy term by term
 };
 
 struct Translation {

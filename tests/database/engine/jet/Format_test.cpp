@@ -127,7 +127,7 @@ TEST(Format, TextFormats) {
 }
 
 TEST(Format, TheUsersFormats) {
-    const LocaleFormats de = LocaleFormats::fromIcu("de_DE");
+    const LocaleFormats de = LocaleFormats::fromLocaleData("de_DE");
     EXPECT_EQ(number(sunday(), "Short Date", de), "20.12.2026");
     EXPECT_EQ(number(sunday(), "Long Date", de), "Sonntag, 20. Dezember 2026");
     EXPECT_EQ(number(sunday(), "Long Time", de), "15:04:05");
@@ -141,7 +141,7 @@ TEST(Format, TheUsersFormats) {
     EXPECT_EQ(de.firstWeekOfYear, 2);
     EXPECT_TRUE(de.dayFirst);
 
-    const LocaleFormats gb = LocaleFormats::fromIcu("en_GB");
+    const LocaleFormats gb = LocaleFormats::fromLocaleData("en_GB");
     EXPECT_EQ(number(sunday(), "Short Date", gb), "20/12/2026");
     EXPECT_EQ(number(1234.5, "Currency", gb), "£1,234.50");
 

@@ -386,7 +386,7 @@ TEST(Functions, ErrorsReadBackFromSQLitesMessage) {
 }
 
 TEST(Functions, TheUsersLocaleShapesTextButNotTheLiterals) {
-    JetConnection c(context(database::engine::jet::LocaleFormats::fromIcu("de_DE")));
+    JetConnection c(context(database::engine::jet::LocaleFormats::fromLocaleData("de_DE")));
     expectValues(c, {
                         {"CStr(1.5)", "1,5"},
                         {"'x' & 1.5", "x1,5"},

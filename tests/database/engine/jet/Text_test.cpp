@@ -16,7 +16,7 @@ std::vector<std::string> sorted(std::vector<std::string> v, const TextCollator& 
 
 TEST(Text, ComparesWithoutRegardToLetterCase) {
     TextCollator c("en_US");
-    ASSERT_TRUE(c.usesIcu());
+    ASSERT_TRUE(c.usesLocale());
     EXPECT_EQ(c.compare("arsenal fc", "Arsenal FC"), 0);
     EXPECT_EQ(c.compare("ÉQUIPE", "équipe"), 0);
     EXPECT_NE(c.compare("equipe", "équipe"), 0);  // accents count
@@ -37,7 +37,7 @@ TEST(Text, AccentedLettersSortForTheUsersLanguage) {
 
 TEST(Text, TheFloorComparesAsciiWithoutCase) {
     const auto c = TextCollator::asciiOnly();
-    EXPECT_FALSE(c->usesIcu());
+    EXPECT_FALSE(c->usesLocale());
     EXPECT_EQ(c->compare("ARSENAL", "arsenal"), 0);
     EXPECT_LT(c->compare("a", "Z"), 0);
 }

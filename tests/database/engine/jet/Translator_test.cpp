@@ -239,8 +239,9 @@ TEST_F(Translator, DefinitionsAndTransactions) {
     const Translation t = db_.translate(
         "CREATE TABLE [my table] (id COUNTER PRIMARY KEY, note MEMO, s STRING, flag YESNO DEFAULT No, d DATETIME DEFAULT #1/1/2000#)");
     EXPECT_EQ(t.kind, Translation::Kind::Definition);
-    EXPECT_EQ(t.sql, "CREATE TABLE \"my table\" ( \"id\" INTEGER PRIMARY KEY AUTOINCREMENT , \"note\" TEXT , \"s\" TEXT , "
-                     "\"flag\" YESNO DEFAULT 0 , \"d\" DATETIME DEFAULT 36526.0 )");
+    // Spaced as written: the file's schema keeps the statement's own text.
+    EXPECT_EQ(t.sql, "CREATE TABLE \"my table\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"note\" TEXT, \"s\" TEXT, "
+                     "\"flag\" YESNO DEFAULT 0, \"d\" DATETIME DEFAULT 36526.0)");
     db_.run("CREATE TABLE [my table] (id COUNTER PRIMARY KEY, note MEMO, flag YESNO DEFAULT No)");
     db_.run("CREATE INDEX byflag ON [my table] (flag)");
     db_.run("ALTER TABLE [my table] ADD COLUMN extra MEMO");
