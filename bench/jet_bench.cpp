@@ -10,6 +10,13 @@
 //        and:  CAST(gmtdate AS INTEGER) - <today> BETWEEN 0 AND 7
 //   Format:    Format(gmtdate, 'yyyy') = '2027'
 //      plain:  strftime('%Y', gmtdate + 2415018.5) = '2027'
+//
+// Engine_*: the same selections through the engine's own openRecordset (a
+// forward-only read of the translated statement on a connection with the
+// functions registered), on a file of the engine's with the same rows, against
+// the plain sides above. Engine_FindWildcards: a find of a pattern of many
+// wildcards ('*?*?*?*?*?*?*#') over a dynaset of 385 rows that it never
+// matches but at the last one.
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 #include <unicode/uversion.h>
@@ -24,6 +31,7 @@
 #include <unistd.h>
 
 #include "automation/Date.h"
+#include "database/engine/Engine.h"
 #include "database/engine/jet/Functions.h"
 #include "database/engine/jet/Translator.h"
 
@@ -181,6 +189,99 @@ void Format_Plain(benchmark::State& state) { run(state, formatPlain(), rowsOf(Fi
 void Like_Jet(benchmark::State& state) { run(state, Fixture::get().jet("info2a Like 'Team 1*'"), rowsOf("SELECT id FROM fixtures WHERE info2a LIKE 'Team 1%'")); }
 void Like_Plain(benchmark::State& state) { run(state, "SELECT id FROM fixtures WHERE info2a LIKE 'Team 1%'", rowsOf(Fixture::get().jet("info2a Like 'Team 1*'"))); }
 
+// The engine's file with the raw fixture's rows, opened with the same "now".
+class EngineFixture {
+public:
+    static EngineFixture& get() {
+        static EngineFixture f;
+        return f;
+    }
+    database::engine::Database& db() { return *db_; }
+
+    std::int64_t count(const std::string& sql) {
+        auto rs = db_->openRecordset(sql, database::engine::RecordsetType::ForwardOnly);
+        std::int64_t n = 0;
+        for (; !rs->eof(); rs->moveNext()) n += rs->fieldAt(0).toLong() > 0;
+        return n;
+    }
+
+private:
+    EngineFixture() {
+        char dir[] = "/tmp/qor-jet-engine-bench-XXXXXX";
+        if (!mkdtemp(dir)) throw std::runtime_error("no temporary folder");
+        dir_ = dir;
+        auto context = std::make_shared<jet::Context>();
+        context->now = [] { return now(); };
+        db_ = database::engine::createDatabase(dir_ + "/fixtures.qor", "bench", context);
+        db_->execute("CREATE TABLE fixtures (id COUNTER, gmtdate DATETIME, homeid LONG, info2a TEXT)");
+        db_->execute("BEGIN");
+        auto insert = db_->temporaryQueryDef(
+            "PARAMETERS d DateTime, h Long, n Text; INSERT INTO fixtures (gmtdate, homeid, info2a) VALUES (d, h, n)");
+        const double step = 15.0 / (24 * 60);
+        for (int i = 0; i < kRows; ++i) {
+            insert->setParameter("d", automation::Variant(automation::Date(kFirst() + i * step)));
+            insert->setParameter("h", automation::Variant(std::int32_t(i % 20 + 1)));
+            insert->setParameter("n", automation::Variant("Team " + std::to_string(i % 20 + 1)));
+            insert->execute();
+        }
+        db_->execute("COMMIT");
+        db_->execute("CREATE TABLE names (id COUNTER, s TEXT)");
+        for (int i = 0; i < 385; ++i) {
+            db_->execute("INSERT INTO names (s) VALUES ('" + std::string(120, 'x') + (i == 384 ? "7" : "") + "')");
+        }
+    }
+    ~EngineFixture() {
+        db_->close();
+        std::remove((dir_ + "/fixtures.qor").c_str());
+        rmdir(dir_.c_str());
+    }
+
+    std::string dir_;
+    std::shared_ptr<database::engine::Database> db_;
+};
+
+void runEngine(benchmark::State& state, const std::string& sql, std::int64_t expected) {
+    EngineFixture& f = EngineFixture::get();
+    std::int64_t n = f.count(sql);  // warms the page cache
+    if (n != expected) {
+        state.SkipWithError(("selected " + std::to_string(n) + " rows, the other side " + std::to_string(expected)).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        n = f.count(sql);
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["rows"] = static_cast<double>(n);
+    state.SetLabel(Fixture::get().versions());
+}
+
+void Engine_DateDiff_Jet(benchmark::State& state) {
+    runEngine(state, "SELECT id FROM fixtures WHERE " + kDateDiffJet, rowsOf(dateDiffPlain()));
+}
+void Engine_DateDiff_PlainRange(benchmark::State& state) {
+    runEngine(state, "SELECT id FROM fixtures WHERE gmtdate >= " + today() + " AND gmtdate < " + todayPlus(8),
+              rowsOf(dateDiffPlain()));
+}
+void Engine_Format_Jet(benchmark::State& state) {
+    runEngine(state, "SELECT id FROM fixtures WHERE " + kFormatJet, rowsOf(formatPlain()));
+}
+
+void Engine_FindWildcards(benchmark::State& state) {
+    auto rs = EngineFixture::get().db().openRecordset("SELECT * FROM names ORDER BY id");
+    const std::string criterion = "s LIKE '*?*?*?*?*?*?*#'";
+    rs->findFirst(criterion);
+    if (rs->noMatch() || rs->field("id").toLong() != 385) {
+        state.SkipWithError("the find does not land on the last row");
+        return;
+    }
+    for (auto _ : state) {
+        rs->moveFirst();
+        rs->findFirst(criterion);
+        benchmark::DoNotOptimize(rs->noMatch());
+    }
+    state.SetLabel(Fixture::get().versions());
+}
+
 BENCHMARK(DateDiff_Jet)->Unit(benchmark::kMillisecond);
 BENCHMARK(DateDiff_PlainRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(DateDiff_PlainCast)->Unit(benchmark::kMillisecond);
@@ -188,6 +289,10 @@ BENCHMARK(Format_Jet)->Unit(benchmark::kMillisecond);
 BENCHMARK(Format_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(Like_Jet)->Unit(benchmark::kMillisecond);
 BENCHMARK(Like_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_DateDiff_Jet)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_DateDiff_PlainRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_Format_Jet)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_FindWildcards)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

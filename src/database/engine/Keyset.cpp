@@ -6,7 +6,6 @@
 
 #include "automation/Ascii.h"
 #include "database/engine/Quoting.h"
-#include "database/engine/jet/Text.h"
 #include "database/engine/EngineError.h"
 
 namespace qor::database::engine::detail {
@@ -17,16 +16,13 @@ namespace {
 
 constexpr const char* kIdentity = "rowid AS \"qor$rowid\"";
 
-// Every term of the order is one of the table's columns as it is (with the
-// language's collation for a text).
+// Every term of the order is one of the table's columns as it is, compared as
+// SQLite compares it (a number or a date): an index of the column may serve
+// it. A text term sorts by the language's collation, which no index serves.
 bool orderOfColumns(const SelectShape& shape) {
     for (const auto& term : shape.orderTerms) {
         bool plain = false;
-        for (const auto& c : shape.columns) {
-            if (c.column.empty()) continue;
-            plain = plain || term.expression == c.expression ||
-                    term.expression == "(" + c.expression + ") COLLATE " + jet::kTextCollation;
-        }
+        for (const auto& c : shape.columns) plain = plain || (!c.column.empty() && term.expression == c.expression);
         if (!plain) return false;
     }
     return true;
@@ -85,8 +81,8 @@ std::shared_ptr<Keyset> Keyset::open(std::shared_ptr<Connection> conn, const Sel
         }
         rs->criterionFields_.push_back(std::move(field));
     }
-    // Only an order of plain columns: SQLite may read the rows that tie in an
-    // expression in another order without the list than with it.
+    // Only then: where SQLite sorts, it may read the rows that tie in another
+    // order without the list than with it (its plan may take another index).
     const std::string lean = "SELECT rowid FROM " + shape.from + shape.tail();
     if (orderOfColumns(shape) && connection.tryPrepare(lean, rc)) {
         rs->keysetSql_ = lean;

@@ -143,7 +143,7 @@ TEST_F(ComServerTest, ErrorsReachTheHostWithNumberSourceAndDescription) {
     call(getDB, db_, "getDB");
     ASSERT_NE(getDB.result.object(), nullptr);
     Outcome bad;
-    call(bad, getDB.result.object(), "OpenRecordset", {Var(std::wstring(L"SELEC nothing"))});
+    call(bad, getDB.result.object(), "OpenRecordset", {Var(std::wstring(L"SELECT nothing nothing FROM fixtures"))});
     EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(bad.excep.scode, MAKE_HRESULT(1, FACILITY_CONTROL, 3075));
     EXPECT_EQ(bad.source(), L"QORCommonFixtures.engine");

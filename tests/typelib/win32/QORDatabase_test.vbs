@@ -78,7 +78,7 @@ Sub Everything()
 
     ' Errors are trappable, with the engine's numbers.
     On Error Resume Next
-    q.getDB.OpenRecordset "SELEC nothing"
+    q.getDB.OpenRecordset "SELECT nothing nothing FROM fixtures"
     Check "invalid SQL raises 3075", Err.Number = 3075
     Check "from the engine", Err.Source = "QORCommonFixtures.engine"
     Check "with the engine's words", InStr(Err.Description, "Syntax error") = 1
