@@ -156,6 +156,8 @@ inline const std::vector<CorpusCase>& corpus() {
         {"IIf", "SELECT IIf(played, homegoals & '-' & awaygoals, 'TBC') FROM fixtures WHERE id IN (1, 11) ORDER BY id",
          {"4-2", "TBC"}},
         {"Nz", "SELECT Nz(homegoals, 0) + Nz(awaygoals, 0) FROM fixtures WHERE id IN (1, 31) ORDER BY id", {"6", "0"}},
+        {"Date() compared with dates", "SELECT id FROM fixtures WHERE gmtdate >= Date() AND gmtdate < Date() + 4 ORDER BY id",
+         {"11", "12", "13", "14", "15", "16"}, 0, {}, "gmtdate >= Date() And gmtdate < Date() + 4"},
         {"DateDiff against Date()", "SELECT id FROM fixtures WHERE DateDiff('d', Date(), gmtdate) Between 0 And 7 ORDER BY id",
          {"11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}, 0, {}, "DateDiff('d', Date(), gmtdate) Between 0 And 7"},
         {"Format in a condition", "SELECT Count(*) FROM fixtures WHERE Format(gmtdate, 'yyyy') = '2025'", {"30"}},
