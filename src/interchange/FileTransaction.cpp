@@ -15,8 +15,10 @@ void inFileTransaction(const std::string& path, const std::function<void(engine:
     const bool created = !QFileInfo::exists(QString::fromStdString(path));
     std::shared_ptr<engine::Database> db;
     try {
-        db = created ? engine::createDatabase(path, database::databasePassword())
-                     : engine::openDatabase(path, engine::OpenOptions{false, false, database::connectString()});
+        engine::OpenOptions options{false, false, database::connectString()};
+        options.queryContext = database::queryContext();
+        db = created ? engine::createDatabase(path, database::databasePassword(), options.queryContext)
+                     : engine::openDatabase(path, options);
         {
             engine::Transaction transaction(*db);
             work(*db);
