@@ -63,22 +63,31 @@ struct App {
                                     "INSERT INTO data VALUES ('teamid', '7')", "INSERT INTO data VALUES ('registrypath', 'x')",
                                     "INSERT INTO strings VALUES ('ax_countdown_home', 'home')"});
         const double first = now().serial() - (rows / 2) * (15.0 / (24 * 60));
-        char sql[1024];
-        // In random order (7919 is prime to every size used); the ids tell the fixtures apart.
-        std::snprintf(sql, sizeof sql,
-                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %d), "
-                      "k(i) AS (SELECT (i * 7919) %% %d FROM n) "
-                      "INSERT INTO fixtures (id, gmtdate, homeid, awayid, home, away, description1, description2) "
-                      "SELECT i, %.9f + i * (15.0 / 1440), CASE WHEN i %% 4 = 0 THEN 7 ELSE i %% 40 + 8 END, 99, -1, 0, "
-                      "'%%1 %%2%%3 #' || i, 'Kick-off %%2' FROM k",
-                      rows - 1, rows, first);
         writeDb(path + "fixtures.qor",
                 {"CREATE TABLE UserDates (gmtdate DATETIME, Description TEXT)",
                  "INSERT INTO UserDates VALUES (#1000/1/1#, 'Disabled')",
                  "CREATE TABLE fixtures (id LONG, gmtdate DATETIME, homeid LONG, awayid LONG, home BIT, away BIT, "
-                 "description1 TEXT, description2 TEXT)",
-                 sql, "CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)"},
+                 "description1 TEXT, description2 TEXT)"},
                 {{"countdown", kCountdown}});
+        {
+            // In random order (7919 is prime to every size used); the ids tell the fixtures apart.
+            auto db = qor::database::engine::openDatabase(
+                path + "fixtures.qor", qor::database::engine::OpenOptions{false, false, qor::database::connectString()});
+            db->execute("BEGIN");
+            auto insert = db->temporaryQueryDef(
+                "PARAMETERS k Long, d DateTime, h Long; INSERT INTO fixtures (id, gmtdate, homeid, awayid, home, away, "
+                "description1, description2) VALUES (k, d, h, 99, -1, 0, '%1 %2%3 #' & k, 'Kick-off %2')");
+            for (int i = 0; i < rows; ++i) {
+                const int k = static_cast<int>((static_cast<std::int64_t>(i) * 7919) % rows);
+                insert->setParameter("k", qor::automation::Variant(std::int32_t(k)));
+                insert->setParameter("d", qor::automation::Variant(Date(first + k * (15.0 / 1440))));
+                insert->setParameter("h", qor::automation::Variant(std::int32_t(k % 4 == 0 ? 7 : k % 40 + 8)));
+                insert->execute();
+            }
+            db->execute("COMMIT");
+            db->execute("CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)");
+            db->close();
+        }
         std::filesystem::create_directories(path + "data3/numbers");
         for (const char* n : {"n_1", "n_2", "n_3", "n_4", "n_5", "n_6", "n_7", "n_8", "n_9", "n_0", "n_col", "n_empty"})
             std::ofstream(path + "data3/numbers/d" + n + ".QOR") << "picture";

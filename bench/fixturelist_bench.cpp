@@ -74,15 +74,19 @@ std::string appFolder(int count) {
     db->execute(
         "CREATE TABLE fixtures (id LONG, gmtdate DATETIME, info1l TEXT, info1r TEXT, info2a TEXT, info2b TEXT, "
         "info3a TEXT, info3b TEXT, imagename TEXT, teamid LONG)");
-    char sql[640];
-    std::snprintf(sql, sizeof sql,
-                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %d), "
-                  "k(i) AS (SELECT (i * 7919) %% %d FROM n) "
-                  "INSERT INTO fixtures (id, gmtdate, info1l, info1r, info2a, info2b, info3a, info3b, imagename, "
-                  "teamid) SELECT i, %.6f + i / 3.0, 'L', 'R', 'Kick-off \xC2\xB6H\xC2\xB6', 'Cup', 'Home ' || i, "
-                  "'Away', 'crest.png', 7 FROM k",
-                  count - 1, count, firstDate(count));
-    db->execute(sql);
+    // In random order (7919 is prime to every size used); the ids tell the fixtures apart.
+    db->execute("BEGIN");
+    auto insert = db->temporaryQueryDef(
+        "PARAMETERS k Long, d DateTime; INSERT INTO fixtures (id, gmtdate, info1l, info1r, info2a, info2b, info3a, "
+        "info3b, imagename, teamid) VALUES (k, d, 'L', 'R', 'Kick-off \xC2\xB6H\xC2\xB6', 'Cup', 'Home ' & k, 'Away', "
+        "'crest.png', 7)");
+    for (int i = 0; i < count; ++i) {
+        const int k = static_cast<int>((static_cast<std::int64_t>(i) * 7919) % count);
+        insert->setParameter("k", qor::automation::Variant(std::int32_t(k)));
+        insert->setParameter("d", qor::automation::Variant(Date(firstDate(count) + k / 3.0)));
+        insert->execute();
+    }
+    db->execute("COMMIT");
     db->execute("CREATE INDEX fixtures_gmtdate ON fixtures (gmtdate)");
     db->createQueryDef("FixtureList1",
                        std::string("PARAMETERS p_startdate DATETIME, p_enddate DATETIME, p_teamid LONG; ") + kSelection);
