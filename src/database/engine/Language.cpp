@@ -3,6 +3,7 @@
 #include "automation/Ascii.h"
 #include "database/engine/Sqlite_p.h"
 #include "database/engine/jet/Functions.h"
+#include "database/engine/jet/Text.h"
 
 namespace qor::database::engine::detail {
 
@@ -30,7 +31,15 @@ std::optional<std::string> FileSchema::storedQuery(std::string_view name) const 
 }
 
 void prepareLanguage(Connection& conn, std::shared_ptr<const jet::Context> context) {
-    if (!context) context = std::make_shared<jet::Context>();
+    if (!context) {
+        // One for every open without a context of its caller's: the collator is made once.
+        static const std::shared_ptr<const jet::Context> kDefault = [] {
+            auto c = std::make_shared<jet::Context>();
+            c->collator = std::make_shared<const jet::TextCollator>(c->formats.name);
+            return c;
+        }();
+        context = kDefault;
+    }
     jet::registerFunctions(conn.db, std::move(context));
     conn.schema = std::make_unique<FileSchema>(conn.db);
 }
