@@ -223,6 +223,35 @@ TEST_F(LanguageTest, MalformedStatements) {
     }
 }
 
+// Text compares without regard to case but with regard to accents, an
+// accented letter beside its plain one: the platform's collator (ICU's, or the
+// Windows one) at the same strength, in SQL text and in finds alike.
+TEST_F(LanguageTest, TextOrderOfTheUsersLanguage) {
+    db_->execute("CREATE TABLE n (id COUNTER, s TEXT)");
+    for (const char* s : {"Zeta", "\xC3\x89quipe", "alpha", "equipe b", "Alpha", "\xC3\xA9quipe"}) {
+        db_->execute(std::string("INSERT INTO n (s) VALUES ('") + s + "')");
+    }
+    auto rs = db_->openRecordset("SELECT s FROM n ORDER BY s, id");
+    std::vector<std::string> order;
+    for (; !rs->eof(); rs->moveNext()) order.push_back(rs->field("s").toText());
+    EXPECT_EQ(order, (std::vector<std::string>{"alpha", "Alpha", "\xC3\x89quipe", "\xC3\xA9quipe", "equipe b", "Zeta"}));
+    auto same = db_->openRecordset("SELECT Count(*) AS k FROM n WHERE s = '\xC3\xA9QUIPE'");
+    EXPECT_EQ(same->field("k").toLong(), 2) << "letter case is ignored, an accented capital included";
+    auto plain = db_->openRecordset("SELECT Count(*) AS k FROM n WHERE s = 'equipe'");
+    EXPECT_EQ(plain->field("k").toLong(), 0) << "an accent is not";
+    auto upper = db_->openRecordset("SELECT UCase(s) AS u, LCase(s) AS l FROM n WHERE id = 2");
+    EXPECT_EQ(upper->field("u").toText(), "\xC3\x89QUIPE");
+    EXPECT_EQ(upper->field("l").toText(), "\xC3\xA9quipe");
+    for (auto type : {RecordsetType::Dynaset, RecordsetType::Snapshot}) {
+        auto all = db_->openRecordset("SELECT * FROM n ORDER BY id", type);
+        all->findFirst("s = '\xC3\x89QUIPE'");
+        ASSERT_FALSE(all->noMatch());
+        EXPECT_EQ(all->field("id").toLong(), 2);
+        all->findNext("s = '\xC3\x89QUIPE'");
+        EXPECT_EQ(all->field("id").toLong(), 6);
+    }
+}
+
 TEST(Quoting, TextsAndNamesReadBackAsWritten) {
     test::TempDir dir;
     auto db = createDatabase(dir.file("q.qor"), databasePassword());
