@@ -113,7 +113,7 @@ TEST_F(LiveUpdateTest, AWritersNotifyShowsItsChangeOnScreen) {
     std::ofstream(csv, std::ios::binary) << "id,gmtdate,info1l,info1r,info2a,info2b,info3a,info3b,imagename,teamid\n"
                                             "100,12/20/2026 10:00,L,R,csv F100,B,3A,3B,img,7\n";
     const std::vector<std::pair<QStringList, std::string>> cases = {
-        {{"sql", QString::fromStdString(file), "UPDATE fixtures SET info2a = 'sql ' || info2a", "--notify"}, "sql"},
+        {{"sql", QString::fromStdString(file), "UPDATE fixtures SET info2a = 'sql ' & info2a", "--notify"}, "sql"},
         {{"import-csv", "--notify", QString::fromStdString(file), "fixtures", QString::fromStdString(csv)}, "csv"},
     };
     for (const auto& [args, tag] : cases) {
@@ -148,7 +148,7 @@ TEST_F(LiveUpdateTest, AJournalLeftByAKilledWriterStaysWithTheOldFile) {
     QProcess writer;
     writer.start(QStringLiteral(QOR_ENGINE_PEER),
                  {QString::fromStdString(file), "exec", "PRAGMA cache_size = 2", "lock", "exec",
-                  "UPDATE fixtures SET info2a = 'torn ' || info2a", "exec", "INSERT INTO fixtures SELECT * FROM fixtures",
+                  "UPDATE fixtures SET info2a = 'torn ' & info2a", "exec", "INSERT INTO fixtures SELECT * FROM fixtures",
                   "exec", "INSERT INTO fixtures SELECT * FROM fixtures", "say", "written", "wait"});
     ASSERT_TRUE(writer.waitForReadyRead(20000));
     ASSERT_EQ(writer.readLine().trimmed().toStdString(), "written");

@@ -126,7 +126,7 @@ TEST_F(ReplacedFileTest, ACopyOfTheFileChangedAndCopiedBackInPlaceIsRead) {
     std::filesystem::copy_file(file, work);
     {
         auto db = database::engine::openDatabase(work, {.connect = database::connectString()});
-        db->execute("UPDATE fixtures SET info2a = 'new ' || info2a");
+        db->execute("UPDATE fixtures SET info2a = 'new ' & info2a");
         db->close();
     }
     update(Updater::CopiesInPlace, work, file);
@@ -187,7 +187,7 @@ TEST_F(ReplacedFileTest, AnotherProcesssCommitIsNoReplacement) {
     const auto opens = database::engine::openCount();
     database::QORDatabase writer;
     ASSERT_EQ(writer.start(dir.path(), "fixtures.qor"), "");
-    writer.getDB()->execute("UPDATE fixtures SET info2a = 'x ' || info2a");
+    writer.getDB()->execute("UPDATE fixtures SET info2a = 'x ' & info2a");
     writer.closeDB();
     control.refreshDisplay();
     EXPECT_EQ(recorder.names(), range("x ", 10, 17));

@@ -165,7 +165,7 @@ public:
         } else if (word("DELETE")) {
             remove(s);
         } else if (word("CREATE") || word("DROP") || word("ALTER") || word("BEGIN") || word("COMMIT") ||
-                   word("ROLLBACK") || word("SAVEPOINT") || word("RELEASE")) {
+                   word("ROLLBACK") || word("SAVEPOINT") || word("RELEASE") || word("PRAGMA")) {
             s.kind = Statement::Kind::Passthrough;
             s.passthroughBegin = pos_;
             while (!atEnd() && !symbol(";")) ++pos_;
