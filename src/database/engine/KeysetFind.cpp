@@ -104,7 +104,9 @@ std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const std::string
         keys += ", (" + term.expression + ")";
         ties += (i ? " AND (" : "(") + term.expression + ") IS ?" + std::to_string(tieFirst + static_cast<int>(i));
     }
-    const std::string where = shape_.where.empty() ? condition : "(" + shape_.where + ") AND " + condition;
+    // The find's own condition first: given two ranges on one index, SQLite
+    // starts the seek at the first, and the query's is usually far wider.
+    const std::string where = shape_.where.empty() ? condition : "(" + condition + ") AND (" + shape_.where + ")";
 
     Id id = 0;
     std::vector<SqlValue> key;
@@ -151,8 +153,9 @@ std::optional<std::optional<std::int64_t>> Keyset::findInOrder(const std::string
 std::optional<std::optional<std::int64_t>> Keyset::findAmongMatches(const std::string& condition, Direction direction) {
     std::vector<Id> matches;
     {
-        const std::string where = shape_.where.empty() || !leanKeyset_ ? condition
-                                                                       : "(" + shape_.where + ") AND " + condition;
+        const std::string where = shape_.where.empty() || !leanKeyset_
+                                      ? condition
+                                      : "(" + condition + ") AND (" + shape_.where + ")";
         Statement st = conn_->prepare("SELECT rowid FROM " + shape_.from + " WHERE " + where);
         bindQuery(st);
         while (st.step()) matches.push_back(sqlite3_column_int64(st.get(), 0));
