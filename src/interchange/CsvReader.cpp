@@ -156,6 +156,7 @@ ReadResult readFixtureCsv(const std::string& bytes, const ReadOptions& options) 
         }
         result.fixtures.push_back(std::move(f));
     }
+    checkStorableDays(result, options.fileName);
     return result;
 }
 

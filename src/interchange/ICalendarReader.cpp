@@ -184,6 +184,7 @@ ReadResult readICalendar(const std::string& bytes, const ReadOptions& options) {
         }
     }
     if (index == 0) reader.fail(0, "the calendar holds no events (VEVENT)");
+    checkStorableDays(reader.result, options.fileName);
     return std::move(reader.result);
 }
 

@@ -7,9 +7,13 @@
 #include <iostream>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "automation/Ascii.h"
 #include "automation/Date.h"
@@ -260,16 +264,69 @@ int columnIndex(const JetTable& t, const char* name) {
     return -1;
 }
 
-JetDatabase readHandle(MdbHandle* mdb, const std::string& file) {
+// The catalog as libmdb's mdb_read_catalog builds it from the object table,
+// but without each object's properties (its LvProp blob): this reader uses
+// none, and libmdb 1.0's parser of that blob runs without end, taking memory
+// as it goes, on a damaged one (a record length of 0), and loses the value of
+// a property named twice. Where the blob lives on a page of its own, that
+// page must still be in the file: one past its end is a file cut short.
+// Returns false when the object table does not read; pastEnd names an object
+// whose properties lie beyond the last page.
+bool readCatalog(MdbHandle* mdb, std::size_t pages, std::string& pastEnd) {
+    mdb_free_catalog(mdb);
+    mdb->catalog = g_ptr_array_new();
+    mdb->num_catalog = 0;
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
+    TablePtr table(mdb_read_table(&objects));
+    if (!table || !mdb_read_columns(table.get())) return false;
+    // libmdb writes up to its bind size into a bound buffer.
+    std::vector<char> id(kBindSize), name(kBindSize), type(kBindSize), flags(kBindSize), properties(kBindSize);
+    for (auto [column, buffer] : {std::pair{"Id", &id}, {"Name", &name}, {"Type", &type}, {"Flags", &flags}}) {
+        if (mdb_bind_column_by_name(table.get(), const_cast<char*>(column), buffer->data(), nullptr) == -1) return false;
+    }
+    // An OLE column binds as its 12-byte header: the length and two flag bits
+    // (inline, one page), then the page and row of the value.
+    int propertiesLength = 0;
+    const bool hasProperties =
+        mdb_bind_column_by_name(table.get(), const_cast<char*>("LvProp"), properties.data(), &propertiesLength) != -1;
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        if (hasProperties && propertiesLength >= 12 && pastEnd.empty()) {
+            const auto* h = reinterpret_cast<const unsigned char*>(properties.data());
+            const bool inline_ = (h[3] & 0x80) != 0;
+            const std::uint32_t where = h[4] | h[5] << 8 | h[6] << 16 | static_cast<std::uint32_t>(h[7]) << 24;
+            if (!inline_ && (where >> 8) >= pages) pastEnd = name.data();
+        }
+        auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
+        entry->mdb = mdb;
+        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.data());
+        entry->object_type = static_cast<int>(std::strtol(type.data(), nullptr, 10) & 0x7F);
+        entry->table_pg = static_cast<unsigned long>(std::strtol(id.data(), nullptr, 10)) & 0x00FFFFFFUL;
+        entry->flags = static_cast<int>(std::strtol(flags.data(), nullptr, 10));
+        g_ptr_array_add(mdb->catalog, entry);
+        ++mdb->num_catalog;
+    }
+    return true;
+}
+
+JetDatabase readHandle(MdbHandle* mdb, std::size_t pages, const std::string& file) {
     JetDatabase db;
     db.jetVersion = mdb->f->jet_version == MDB_VER_JET3 ? 3 : 4;
     {
         LibraryMessages messages;
-        const bool read = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+        std::string pastEnd;
+        const bool read = readCatalog(mdb, pages, pastEnd);
         const std::string message = messages.firstLine();
         if (!read || !message.empty()) {
             throw SourceError(file, 0, "the file's catalog cannot be read: the file is cut short or damaged" +
                                            (message.empty() ? std::string() : " (" + message + ")"));
+        }
+        if (!pastEnd.empty()) {
+            throw SourceError(file, 0, "the file is cut short: the properties of " + pastEnd + " lie past its last page");
         }
     }
     // Every Jet file lists its own object table; a catalog without it was read
@@ -348,7 +405,7 @@ JetDatabase readJetBytes(const std::string& bytes, const std::string& fileName) 
         if (!mdb) throw SourceError(fileName, 0, "not a Jet database" + (message.empty() ? std::string() : " (" + message + ")"));
     }
     mdb_set_bind_size(mdb.get(), kBindSize);
-    return readHandle(mdb.get(), fileName);
+    return readHandle(mdb.get(), copy.size() / static_cast<std::size_t>(mdb->fmt->pg_size), fileName);
 }
 
 JetDatabase readJetFile(const std::string& path) { return readJetBytes(readWholeFile(path), path); }

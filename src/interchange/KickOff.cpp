@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -95,6 +96,19 @@ std::string offsetText(int seconds) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%c%02d:%02d", sign, a / 60, a % 60);
     return buf;
+}
+
+void checkStorableDays(const ReadResult& result, const std::string& fileName) {
+    auto check = [&](const QDate& day, const Fixture& f, const char* what) {
+        if (day.year() >= 100 && day.year() <= 9999) return;
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year(), day.month(), day.day());
+        throw SourceError(fileName, f.line, std::string(what) + text + " lies outside the years 100 to 9999 that a data file holds");
+    };
+    for (const Fixture& f : result.fixtures) {
+        if (f.localDay) check(*f.localDay, f, "the day ");
+        if (f.kickOffUtc) check(QDateTime::fromSecsSinceEpoch(*f.kickOffUtc, Qt::UTC).date(), f, "the kick-off in UTC on ");
+    }
 }
 
 std::string describeResolution(const QDate& day, const QTime& time, const std::string& zoneName,

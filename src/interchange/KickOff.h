@@ -63,4 +63,10 @@ std::optional<QTimeZone> findZone(const std::string& name);
 // "+01:00" style text of an offset in seconds.
 std::string offsetText(int seconds);
 
+// The days a data file holds are those of years 100 to 9999. A reader calls
+// this on what it read: a fixture whose day, or the UTC day of its kick-off,
+// lies outside them is a SourceError naming the fixture's line, so that
+// nothing of the source is stored.
+void checkStorableDays(const ReadResult& result, const std::string& fileName);
+
 }  // namespace qor::interchange

@@ -143,6 +143,7 @@ ReadResult readSeasonJson(const std::string& bytes, const ReadOptions& options) 
         result.fixtures.push_back(std::move(f));
     }
     if (result.fixtures.empty()) fail(0, "the season holds no matches");
+    checkStorableDays(result, options.fileName);
     return result;
 }
 

@@ -64,6 +64,33 @@ TEST(JetMigration, AFileCutShortIsRefusedAndTheTargetStaysAsItWas) {
     }
 }
 
+// Each object's properties are a blob of chunks; libmdb's own reader of them
+// loops without end on a chunk of length 0. The reader leaves them unread, so
+// a file whose every blob is damaged so reads as the whole one does.
+TEST(JetFile, DamagedObjectPropertiesDoNotStopTheReader) {
+    std::string bytes = fileBytes(kMonitor).toStdString();
+    int damaged = 0;
+    for (const char* magic : {"KKD", "MR2"}) {
+        for (auto at = bytes.find(std::string(magic, 4)); at != std::string::npos; at = bytes.find(std::string(magic, 4), at + 4)) {
+            bytes.replace(at + 4, 4, std::string(4, '\0'));
+            ++damaged;
+        }
+    }
+    ASSERT_GT(damaged, 0);
+    const ix::JetDatabase whole = ix::readJetBytes(fileBytes(kMonitor).toStdString(), "whole.mdb");
+    const ix::JetDatabase read = ix::readJetBytes(bytes, "damaged.mdb");
+    ASSERT_EQ(read.tables.size(), whole.tables.size());
+    for (std::size_t t = 0; t < whole.tables.size(); ++t) {
+        EXPECT_EQ(read.tables[t].name, whole.tables[t].name);
+        ASSERT_EQ(read.tables[t].rows.size(), whole.tables[t].rows.size());
+        for (std::size_t r = 0; r < whole.tables[t].rows.size(); ++r) {
+            for (std::size_t c = 0; c < whole.tables[t].rows[r].size(); ++c) {
+                EXPECT_EQ(read.tables[t].rows[r][c].toText(), whole.tables[t].rows[r][c].toText());
+            }
+        }
+    }
+}
+
 TEST(JetQuery, StoredQueryRowsBecomeTheirText) {
     using Row = ix::JetQueryRow;
     auto row = [](int attribute, std::optional<std::string> name1, std::optional<std::string> name2,

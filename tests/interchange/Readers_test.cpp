@@ -133,6 +133,16 @@ TEST(Readers, MalformedSourcesGiveOneErrorNamingFileAndLine) {
          "Europe/London", "date.csv:4: \"31/02/2025\" is not a date (2026-12-20, 20/12/2026, Sat Aug 12 2023)"},
         {"quote.csv", std::nullopt, "Date,HomeTeam,AwayTeam\n2025-08-16,\"Arsenal,B\n", "", "quote.csv:2: a quoted field is not closed."},
         {"unknown.txt", std::nullopt, "Kick-offs: Saturday\n", "", "unknown.txt:1: not a calendar"},
+        // Days a data file cannot hold (years 100 to 9999) are refused by the reader, naming the line.
+        {"year25.json", std::nullopt, "{\"matches\": [\n{\"date\": \"0025-10-26\", \"team1\": \"A\", \"team2\": \"B\"}]}", "",
+         "year25.json:2: the day 0025-10-26 lies outside the years 100 to 9999 that a data file holds"},
+        {"year10000.json", std::nullopt,
+         "{\"matches\": [\n{\"date\": \"9999-12-31\", \"time\": \"23:30 UTC-6\", \"team1\": \"A\", \"team2\": \"B\"}]}", "",
+         "year10000.json:2: the kick-off in UTC on 10000-01-01 lies outside the years 100 to 9999 that a data file holds"},
+        {"year99.csv", SourceFormat::Csv, "Date,HomeTeam,AwayTeam\n2025-08-16,A,B\n0099-12-31,C,D\n", "",
+         "year99.csv:3: the day 0099-12-31 lies outside the years 100 to 9999 that a data file holds"},
+        {"year50.ics", std::nullopt, calendar(event("DTSTART:00500101T120000Z\r\nSUMMARY:A v B\r\n")), "",
+         "year50.ics:4: the day 0050-01-01 lies outside the years 100 to 9999 that a data file holds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

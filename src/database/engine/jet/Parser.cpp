@@ -33,6 +33,11 @@ std::string clipped(std::string_view s) {
 std::string quoted(std::string_view text) { return "'" + clipped(text) + "'"; }
 
 std::vector<Token> tokenize(std::string_view text) {
+    // SQLite reads a statement only up to a zero byte: one in a string or a
+    // name would cut the translation short there.
+    if (const auto zero = text.find('\0'); zero != std::string_view::npos) {
+        throw syntax("Invalid character (a zero byte) in query expression " + quoted(text.substr(0, zero)) + ".");
+    }
     std::vector<Token> out;
     std::size_t i = 0;
     const std::size_t n = text.size();

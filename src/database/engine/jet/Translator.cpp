@@ -1,10 +1,13 @@
 #include "database/engine/jet/Translator.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "automation/Ascii.h"
@@ -23,6 +26,7 @@ namespace {
 using namespace ast;
 
 constexpr int kMaxQueryNesting = 16;  // stored queries naming stored queries
+constexpr int kMaxCallArguments = 127;  // SQLite's own limit on a function's arguments
 
 automation::Error syntax(const std::string& message) { return engineError(err::SyntaxError, message); }
 
@@ -149,6 +153,7 @@ struct CoreOut {
     std::vector<ResultColumn> columns;
     std::vector<std::string> itemSql;     // the result expressions
     bool wrapped = false;                 // a DISTINCT over grouped rows: results are named columns of a subquery
+    bool oneGroup = false;                // an aggregate with HAVING and no GROUP BY: at most one row
 };
 
 struct SelectOut {
@@ -566,12 +571,23 @@ private:
         for (const Expr* a : e->args) args.push_back(expr(a, scope));
         Sql s;
         if (e->op == "&") {
-            s.text = std::string(op::Concat) + "(";
-            for (std::size_t i = 0; i < args.size(); ++i) {
-                if (i) s.text += ", ";
-                s.text += textual(args[i]).text;
+            // One call joins at most kMaxCallArguments texts; a longer chain
+            // joins the joins, which gives the same text, Nulls included.
+            constexpr std::size_t most = kMaxCallArguments;
+            std::vector<std::string> parts;
+            for (const Sql& a : args) parts.push_back(textual(a).text);
+            while (parts.size() > 1 || s.text.empty()) {
+                std::vector<std::string> joined;
+                for (std::size_t i = 0; i < parts.size(); i += most) {
+                    std::string call = std::string(op::Concat) + "(";
+                    for (std::size_t k = i; k < std::min(parts.size(), i + most); ++k) {
+                        call += (k > i ? ", " : "") + parts[k];
+                    }
+                    joined.push_back(call + ")");
+                }
+                parts = std::move(joined);
+                s.text = parts[0];
             }
-            s.text += ")";
             s.type = Type::Text;
             return s;
         }
@@ -620,6 +636,11 @@ private:
         if (n < f->minArgs || (f->maxArgs >= 0 && n > f->maxArgs) || (e->star && f->name != "Count") ||
             (f->name == "Switch" && n % 2 != 0)) {
             throw syntax("Wrong number of arguments used with function in query expression " + quoted(source(e)) + ".");
+        }
+        // SQLite calls a function with at most 127 arguments.
+        if (f->kind != FunctionKind::Special && n > kMaxCallArguments) {
+            throw syntax("Too many arguments used with function in query expression " + quoted(source(e)) + ": at most " +
+                         std::to_string(kMaxCallArguments) + ".");
         }
         Sql s;
         s.type = f->result;
@@ -933,8 +954,18 @@ private:
         }
         std::string having;
         if (c.having) having = condition(c.having, scope);
+        // The engine's SQLite wants a GROUP BY before HAVING. Without one, an
+        // aggregate query is one group, whose one row the condition keeps or
+        // drops (below); in a query without aggregates it filters the rows.
+        const bool oneGroup = !having.empty() && c.groupBy.empty() && scope.aggregate;
+        if (!having.empty() && c.groupBy.empty() && !scope.aggregate) {
+            body += (c.where ? " AND " : " WHERE ") + having;
+            having.clear();
+        }
 
-        if (c.distinct && group.empty() && !scope.aggregate) {
+        if (oneGroup) {
+            // One row: DISTINCT changes nothing.
+        } else if (c.distinct && group.empty() && !scope.aggregate) {
             // SQLite's DISTINCT compares text with the columns' own collation:
             // grouping by every result column with the language's does the same work.
             for (std::size_t i = 0; i < out.itemSql.size(); ++i) {
@@ -958,11 +989,20 @@ private:
             }
         }
         if (!group.empty()) body += " GROUP BY " + group;
-        if (!having.empty()) body += " HAVING " + having;
+        if (!having.empty() && !oneGroup) body += " HAVING " + having;
 
         out.select = "SELECT " + list;
         out.body = body;
-        if (out.wrapped) {
+        if (oneGroup) {
+            // The group's row with the condition beside it, kept where it holds.
+            std::string names;
+            for (const auto& col : out.columns) names += (names.empty() ? "" : ", ") + ("\"qor_group\"." + quoteName(col.name));
+            out.body = " FROM (" + out.select + ", " + having + " AS \"qor_having\"" + body + ") AS \"qor_group\" WHERE \"qor_group\".\"qor_having\"";
+            out.select = "SELECT " + names;
+            for (auto& col : out.columns) col.expression = "\"qor_group\"." + quoteName(col.name);
+            for (std::size_t i = 0; i < out.itemSql.size(); ++i) out.itemSql[i] = out.columns[i].expression;
+            out.wrapped = out.oneGroup = true;
+        } else if (out.wrapped) {
             std::string names;
             for (const auto& col : out.columns) {
                 if (!names.empty()) names += ", ";
@@ -1035,6 +1075,7 @@ private:
                 } else {
                     k = orderExpr(item.expr, scope, core);
                 }
+                if (core.oneGroup) continue;  // one row has no order
                 if (!order.empty()) order += ", ";
                 order += orderTerm(k, item.descending);
                 terms.push_back({orderTerm(k, false), item.descending});
@@ -1066,7 +1107,12 @@ private:
         // UNION [ALL]: members in order; a UNION without ALL removes the
         // duplicate rows of everything before it, comparing text as the
         // language does (SQLite's own UNION would use the columns' collation).
+        // A run of UNIONs without ALL groups once: grouping what was grouped
+        // already, with the next member beside it, removes the same rows, and
+        // the statement nests no deeper for each member.
         std::string acc;
+        bool grouped = false;
+        std::string groups;
         std::size_t width = 0;
         for (std::size_t i = 0; i < sel.cores.size(); ++i) {
             const Core& c = *sel.cores[i];
@@ -1081,22 +1127,28 @@ private:
                 acc = member;
                 continue;
             }
+            if (core.columns.size() != width) {
+                throw syntax("The number of columns in the two selected tables or queries of a union query do not match.");
+            }
             for (std::size_t k = 0; k < std::min(width, core.columns.size()); ++k) {
                 out.columns[k].type = merge(out.columns[k].type, core.columns[k].type);
                 out.columns[k].table.clear();
                 out.columns[k].column.clear();
             }
-            if (sel.unionAll[i - 1]) {
-                acc += " UNION ALL " + member;
-            } else {
-                std::string groups;
+            if (groups.empty()) {
                 for (std::size_t k = 1; k <= width; ++k) {
                     if (k > 1) groups += ", ";
                     groups += std::to_string(k) + " COLLATE " + kTextCollation;
                 }
-                acc = "SELECT * FROM (" + acc + " UNION ALL " + member + ") GROUP BY " + groups;
             }
+            if (sel.unionAll[i - 1] && grouped) {
+                acc = "SELECT * FROM (" + acc + ") GROUP BY " + groups;
+                grouped = false;
+            }
+            acc += " UNION ALL " + member;
+            grouped = grouped || !sel.unionAll[i - 1];
         }
+        if (grouped) acc = "SELECT * FROM (" + acc + ") GROUP BY " + groups;
         for (auto& col : out.columns) col.expression = quoteName(col.name);
         std::string order;
         for (const OrderItem& item : sel.orderBy) {
@@ -1430,18 +1482,66 @@ private:
     std::string pivotFilter_;  // inside a crosstab's value: the condition of the column being written
 };
 
+// The engine's SQLite parses with a fixed stack of a hundred entries, which a
+// translation fills long before the language's own nesting limit: about
+// thirty nested function calls, or nine nested IN subqueries. Whether one
+// fits is asked of that parser itself, on a connection of its own that has
+// no tables: a statement that parses fails there only after parsing, for the
+// table or function it names. The text is checked as the engine may use it,
+// inside one more level of its own (a query counted or searched through a
+// subquery, a criterion joined to the recordset's own condition).
+void checkFits(const std::string& sql, std::string_view source) {
+    struct Closer {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    thread_local const std::unique_ptr<sqlite3, Closer> db = [] {
+        sqlite3* c = nullptr;
+        sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        return std::unique_ptr<sqlite3, Closer>(c);
+    }();
+    if (!db) return;
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db.get(), sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) return;
+    const std::string_view message = sqlite3_errmsg(db.get());
+    auto says = [&](std::string_view start) { return message.substr(0, start.size()) == start; };
+    auto limit = [&](int what) { return std::to_string(sqlite3_limit(db.get(), what, -1)); };
+    if (says("parser stack overflow") || says("Expression tree is too large")) {
+        throw syntax("Expression too complex in query expression " + quoted(source) + ".");
+    }
+    if (says("too many terms in compound SELECT")) {
+        throw syntax("Query too complex: a union of more than " + limit(SQLITE_LIMIT_COMPOUND_SELECT) + " queries.");
+    }
+    if (says("too many SQL variables")) {
+        throw syntax("Query too complex: more than " + limit(SQLITE_LIMIT_VARIABLE_NUMBER) + " parameters.");
+    }
+    if (says("statement too long")) {
+        throw syntax("Query too long: written for the engine it is longer than " + limit(SQLITE_LIMIT_SQL_LENGTH) + " bytes.");
+    }
+}
+
 }  // namespace
 
 Translation translate(std::string_view statement, const Schema& schema, const TranslateOptions& options) {
     const auto tree = ast::parseStatement(statement);
-    return Translator(&schema, options).statement(*tree);
+    Translation t = Translator(&schema, options).statement(*tree);
+    if (t.kind == Translation::Kind::Select) {
+        if (!t.sql.empty()) checkFits("SELECT * FROM (" + t.sql + ")", statement);
+        if (!t.crosstabHeadings.empty()) checkFits("SELECT * FROM (" + t.crosstabHeadings + ")", statement);
+    } else if (!t.sql.empty()) {
+        checkFits(t.sql, statement);
+    }
+    return t;
 }
 
 std::string translateCriterion(std::string_view criterion, const std::vector<CriterionField>& fields, const Schema* schema) {
     ast::Expr* root = nullptr;
     const auto tree = ast::parseExpression(criterion, root);
     static const TranslateOptions kNone{};
-    return Translator(schema, kNone).criterion(*tree, root, fields);
+    std::string condition = Translator(schema, kNone).criterion(*tree, root, fields);
+    checkFits("SELECT 1 WHERE 1 IN (SELECT 1 WHERE (1) AND (" + condition + "))", criterion);
+    return condition;
 }
 
 }  // namespace qor::database::engine::jet

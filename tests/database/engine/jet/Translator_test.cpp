@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostileInputs.h"
 #include "JetConnection.h"
 #include "database/engine/jet/Parser.h"
 
@@ -154,6 +155,8 @@ TEST_F(Translator, ErrorsInTheLanguagesWords) {
         {"SELECT * FROM fixtures JOIN teams ON 1 = 1", "3075 Syntax error in JOIN operation: say INNER, LEFT or RIGHT JOIN."},
         {"SELECT TOP 1e30 * FROM fixtures", "3075 The TOP value '1e30' is not valid: it must be a whole number above 0, or a percentage up to 100."},
         {"SELECT id FROM fixtures ORDER BY 99999999999999999999", "3075 Syntax error in ORDER BY clause: there is no result column 99999999999999999999."},
+        {"SELECT id FROM fixtures UNION SELECT id, info2a FROM fixtures",
+         "3075 The number of columns in the two selected tables or queries of a union query do not match."},
     };
     for (const auto& [sql, expected] : cases) EXPECT_EQ(errorText(sql), expected) << sql;
 }
@@ -178,14 +181,124 @@ TEST_F(Translator, DeepNestingIsASyntaxErrorNotACrash) {
         "SELECT * FROM " + repeated("(SELECT * FROM ", 2000) + "fixtures" + repeated(") AS q", 2000),
     };
     for (const auto& sql : cases) EXPECT_EQ(errorOf([&] { db_.translate(sql); }), 3075) << sql.substr(0, 40);
-    // Long flat lists and chains are no nesting.
+    // Long flat lists and chains are no nesting, up to the depth of SQLite's
+    // expression trees (a thousand terms); past it they are too complex.
     std::string ors = "SELECT id FROM fixtures WHERE id = 0";
-    for (int i = 0; i < 5000; ++i) ors += " OR id = " + std::to_string(i);
-    EXPECT_NO_THROW(db_.translate(ors));
+    for (int i = 1; i < 900; ++i) ors += " OR id = " + std::to_string(i);
+    EXPECT_EQ(db_.run(ors + " ORDER BY id"), (std::vector<std::string>{"1", "2", "3"}));
+    for (int i = 900; i < 5000; ++i) ors += " OR id = " + std::to_string(i);
+    EXPECT_EQ(errorOf([&] { db_.translate(ors); }), 3075);
     std::string list = "SELECT id FROM fixtures WHERE id IN (0";
     for (int i = 1; i < 20000; ++i) list += ", " + std::to_string(i);
     EXPECT_EQ(db_.run(list + ") ORDER BY id"), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(errorOf([&] { jet::translateCriterion(repeated("(", 5000) + "1" + repeated(")", 5000), {}); }), 3075);
+    const std::vector<jet::CriterionField> fields = {{"id", "\"id\"", Type::Integer}, {"played", "\"played\"", Type::Boolean}};
+    for (const auto& c : nestedCriteria()) EXPECT_EQ(errorOf([&] { jet::translateCriterion(c.criterion, fields); }), c.error) << c.what;
+}
+
+// Once a LIKE of stars and single characters backtracked for a minute over
+// these rows; the matcher takes time in proportion to text times pattern.
+TEST(HostileCriteria, ALikeOfStarsAndSingleCharactersOver385Rows) {
+    JetConnection db;
+    db.raw("CREATE TABLE clubs (id LONG, info2a TEXT(50), played YESNO)");
+    std::string insert;
+    for (const auto& row : hostileRows()) insert += (insert.empty() ? "" : ", ") + row;
+    db.raw("INSERT INTO clubs VALUES " + insert);
+    const std::vector<jet::CriterionField> fields = {{"id", "\"id\"", Type::Integer},
+                                                     {"info2a", "\"info2a\"", Type::Text},
+                                                     {"played", "\"played\"", Type::Boolean}};
+    const std::string sql = "SELECT count(*) FROM clubs WHERE " + jet::translateCriterion(slowLike(), fields);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.db(), sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), likeMatches());
+    sqlite3_finalize(st);
+    for (const auto& c : nestedCriteria()) EXPECT_EQ(errorOf([&] { jet::translateCriterion(c.criterion, fields); }), c.error) << c.what;
+}
+
+// SQLite's parser keeps a small fixed stack, which a translation fills long
+// before the language's own limit: whatever nests deeper than SQLite can read
+// is too complex, with a syntax error, and whatever fits runs.
+TEST_F(Translator, NestingPastWhatSQLiteReadsIsTooComplex) {
+    auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += open;
+        out += inner;
+        for (int i = 0; i < n; ++i) out += close;
+        return out;
+    };
+    const struct {
+        std::string open, inner, close;
+        int fits, tooDeep;
+        std::string rows;
+    } cases[] = {
+        {"Abs(", "-1", ")", 20, 40, "1"},
+        {"-(", "1", ")", 30, 60, "1"},
+        {"IIf(id > 0, ", "2", ", 0)", 12, 30, "2"},
+        {"Left(", "'abc'", ", 3)", 20, 40, "abc"},
+        {"(1 + ", "1", ")", 20, 40, "21"},
+        {"(SELECT Max(id) FROM fixtures WHERE id IN ", "(1, 2)", ")", 6, 20, "2"},
+    };
+    for (const auto& c : cases) {
+        const std::string fits = "SELECT " + nested(c.open, c.inner, c.close, c.fits) + " FROM fixtures WHERE id = 1";
+        EXPECT_EQ(db_.run(fits), (std::vector<std::string>{c.rows})) << fits;
+        const std::string deep = "SELECT " + nested(c.open, c.inner, c.close, c.tooDeep) + " FROM fixtures";
+        try {
+            db_.translate(deep);
+            ADD_FAILURE() << "translated: " << deep;
+        } catch (const automation::Error& e) {
+            EXPECT_EQ(e.number(), 3075);
+            EXPECT_EQ(e.description().rfind("Expression too complex in query expression 'SELECT ", 0), 0u) << e.description();
+        }
+    }
+    EXPECT_EQ(errorOf([&] { jet::translateCriterion(nested("Abs(", "id", ")", 40), {{"id", "\"id\"", Type::Integer}}); }), 3075);
+}
+
+// A zero byte would cut the SQL short where SQLite reads it: it is no
+// character of the language, in a string or a name as anywhere else.
+TEST_F(Translator, AZeroByteIsNoCharacterOfTheLanguage) {
+    using namespace std::string_literals;
+    for (const std::string& sql : {"SELECT 'a\0b'"s, "SELECT [a\0b] FROM fixtures"s, "SELECT 1\0"s}) {
+        EXPECT_EQ(errorOf([&] { db_.translate(sql); }), 3075);
+    }
+    EXPECT_EQ(errorOf([&] { jet::translateCriterion("info2a = 'x\0'"s, {{"info2a", "\"info2a\"", Type::Text}}); }), 3075);
+}
+
+// A query with aggregates and HAVING but no GROUP BY is one group, whose row
+// the condition keeps or drops; without aggregates HAVING filters the rows.
+TEST_F(Translator, HavingWithoutGroupBy) {
+    const struct {
+        const char* sql;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"SELECT Count(*) AS n, Max(goals) FROM fixtures HAVING Count(*) > 1", {"3|2"}},
+        {"SELECT Count(*) FROM fixtures HAVING Count(*) > 1000", {}},
+        {"SELECT Count(*) FROM fixtures WHERE id < 0 HAVING Count(*) = 0", {"0"}},
+        {"SELECT DISTINCT Sum(goals) FROM fixtures HAVING Sum(goals) = 3 ORDER BY 1", {"3"}},
+        {"SELECT id FROM fixtures WHERE id > 1 HAVING id < 3", {"2"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db_.run(c.sql), c.rows) << c.sql;
+}
+
+// SQLite calls a function with at most 127 arguments: a longer chain of & is
+// joined in parts with the same text (Null as empty text, Null when all are
+// Null), a longer call is refused.
+TEST_F(Translator, LongChainsAndArgumentLists) {
+    std::string chain = "SELECT 'a'", nulls = "SELECT Null";
+    for (int i = 0; i < 299; ++i) chain += i % 2 ? " & 'a'" : " & Null";
+    for (int i = 0; i < 299; ++i) nulls += " & Null";
+    EXPECT_EQ(db_.value(chain.substr(7) + " = '" + std::string(150, 'a') + "'"), "-1");
+    EXPECT_EQ(db_.run(nulls), (std::vector<std::string>{"Null"}));
+    std::string choose = "Choose(1";
+    for (int i = 0; i < 130; ++i) choose += ", " + std::to_string(i);
+    EXPECT_EQ(errorOf([&] { db_.translate("SELECT " + choose + ")"); }), 3075);
+    // A run of UNIONs groups once, so it nests no deeper for each member.
+    std::string unions = "SELECT id FROM fixtures WHERE id = 1";
+    for (int i = 0; i < 40; ++i) unions += (i % 7 == 3 ? " UNION ALL " : " UNION ") + std::string("SELECT id FROM fixtures WHERE id = ") +
+                                           std::to_string(i % 3 + 1);
+    EXPECT_EQ(db_.run(unions + " ORDER BY 1"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(db_.run("SELECT Count(*) FROM (SELECT info2a FROM fixtures UNION SELECT info2a FROM fixtures UNION ALL "
+                      "SELECT info2a FROM fixtures UNION ALL SELECT 'x' FROM teams) AS u"),
+              (std::vector<std::string>{"7"}));
 }
 
 TEST_F(Translator, FindCriteriaNameTheRecordsetsFields) {
