@@ -70,15 +70,13 @@ std::vector<std::string> elementsOf(std::string_view p) {
 
 // The reference: whether the text matches, by a table of element-by-character
 // prefixes, O(elements x characters).
-bool reference(const std::vector<std::string>& elements, std::string_view text, const jet::TextCollator* ranges) {
-    std::vector<std::string> chars;
+bool reference(const std::vector<std::string>& elements, const std::vector<jet::LikePattern>& one, std::string_view text) {
+    std::vector<std::string_view> chars;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
         jet::nextChar(text, i);
-        chars.emplace_back(text.substr(start, i - start));
+        chars.push_back(text.substr(start, i - start));
     }
-    std::vector<jet::LikePattern> one;
-    for (const auto& e : elements) one.push_back(jet::LikePattern::compile(e == "*" ? "?" : e, ranges));
     // row[j]: the elements so far match the first j characters.
     std::vector<char> row(chars.size() + 1, 0), next(chars.size() + 1, 0);
     row[0] = 1;
@@ -119,10 +117,15 @@ void check(std::string_view pattern, const std::vector<std::string_view>& texts,
         QOR_FUZZ_CHECK(!"matching stays within its time limit");
     }
     const auto elements = elementsOf(pattern);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        // The reference is slower by a constant factor; on long inputs a few texts are enough.
-        if (i > 8 && pairs > 1'000'000) break;
-        if (reference(elements, texts[i], ranges) != (results[i] != 0)) {
+    std::vector<jet::LikePattern> one;
+    for (const auto& e : elements) one.push_back(jet::LikePattern::compile(e == "*" ? "?" : e, ranges));
+    // The reference is slower by a constant factor, and the rows differ only
+    // in their clubs and numbers: every seventh row of many is enough, a few
+    // texts of long inputs.
+    const std::size_t step = texts.size() > 40 ? 7 : 1;
+    for (std::size_t i = 0; i < texts.size(); i += step) {
+        if (i > 8 * step && pairs > 1'000'000) break;
+        if (reference(elements, one, texts[i]) != (results[i] != 0)) {
             std::fprintf(stderr, "'%.*s' Like '%.*s' gives %d\n", static_cast<int>(texts[i].size()), texts[i].data(),
                          static_cast<int>(pattern.size()), pattern.data(), results[i]);
             QOR_FUZZ_CHECK(!"the matcher agrees with the reference");

@@ -79,6 +79,11 @@ bool LikePattern::matchesOne(const Element& e, char32_t c) const {
 }
 
 bool LikePattern::matches(std::string_view text) const {
+    std::size_t steps = 0;
+    return matches(text, steps);
+}
+
+bool LikePattern::matches(std::string_view text, std::size_t& steps) const {
     // Every element but '*' takes exactly one character, so on a mismatch it is
     // enough to let the last '*' take one character more: each character of
     // the text is retried against at most the elements after that star, which
@@ -86,6 +91,7 @@ bool LikePattern::matches(std::string_view text) const {
     std::size_t t = 0, e = 0;
     std::size_t starElement = std::string_view::npos, starText = 0;
     while (t < text.size()) {
+        ++steps;
         if (e < elements_.size() && elements_[e].kind == Element::Kind::Star) {
             starElement = e++;
             starText = t;

@@ -10,6 +10,7 @@
 // Every other character, '%' and '_' included, stands for itself, without
 // regard to letter case. Matching takes time proportional to the text's length
 // times the pattern's, whatever the pattern.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     static LikePattern compile(std::string_view pattern, const TextCollator* ranges = nullptr);
 
     bool matches(std::string_view text) const;
+    // The same, adding to steps the matcher's steps (one per character tried
+    // against an element), which stay below (characters + 1) x (elements + 1).
+    bool matches(std::string_view text, std::size_t& steps) const;
 
 private:
     struct Range {

@@ -34,18 +34,26 @@ inline std::vector<HostileCriterion> nestedCriteria() {
     };
 }
 
-// The rows the slow criterion ran over: the fields id, info2a (text) and
-// played (Yes/No), as SQL values for an INSERT of "(id, info2a, played)".
+// The texts of info2a in the rows the slow criterion ran over: every fifth
+// club's name ends in a letter, the others in a digit.
+inline std::vector<std::string> hostileNames() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 385; ++i) names.push_back("Club " + std::to_string(i) + (i % 5 == 0 ? " FC" : ""));
+    return names;
+}
+
+// Those rows: the fields id, info2a (text) and played (Yes/No), as SQL values
+// for an INSERT of "(id, info2a, played)".
 inline std::vector<std::string> hostileRows() {
     std::vector<std::string> rows;
+    const auto names = hostileNames();
     for (int i = 1; i <= 385; ++i) {
-        // Every fifth club's name ends in a letter, the others in a digit.
-        const std::string name = "Club " + std::to_string(i) + (i % 5 == 0 ? " FC" : "");
-        rows.push_back("(" + std::to_string(i) + ", '" + name + "', " + (i % 2 ? "-1" : "0") + ")");
+        rows.push_back("(" + std::to_string(i) + ", '" + names[i - 1] + "', " + (i % 2 ? "-1" : "0") + ")");
     }
     return rows;
 }
 
+inline const char* slowLikePattern() { return "*?*?*?*?*?*?*#"; }
 inline const char* slowLike() { return "info2a Like '*?*?*?*?*?*?*#'"; }
 // Seven characters at least, the last a digit: every name but the 77 ending in
 // FC and the eight of "Club 1" to "Club 9" (six characters) without them.

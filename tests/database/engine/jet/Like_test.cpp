@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "HostileInputs.h"
 #include "automation/Error.h"
 #include "database/engine/jet/Text.h"
 
@@ -92,6 +93,35 @@ TEST(Like, StarsAndSingleCharactersDoNotBacktrackWithoutEnd) {
     EXPECT_TRUE(like(longText + "7", "*?*?*?*?*?*?*#"));
     EXPECT_FALSE(like(longText, "*a*a*a*a*a*a*a*a*a*a*b"));
     EXPECT_TRUE(like(longText + "b", "*a*a*a*a*a*a*a*a*a*a*b"));
+}
+
+// The same criterion over the 385 rows it once took a minute on, counted in
+// the matcher's steps rather than timed: each row costs at most its length
+// times the pattern's, where backtracking cost millions of steps a row.
+TEST(Like, StarsAndSingleCharactersOver385RowsTakeSteps385RowsLong) {
+    const std::string eightPairs = "*?*?*?*?*?*?*?*?#";
+    const struct {
+        std::string pattern;
+        std::string suffix;  // appended to every name
+        int matches;
+    } cases[] = {
+        {test::jet::slowLikePattern(), "", test::jet::likeMatches()},
+        {eightPairs, " 7", 385 - 8},  // nine characters at least: all but "Club 1 7" to "Club 9 7" without FC
+        {eightPairs, std::string(300, 'x'), 0},
+        {"*a*a*a*a*a*a*a*a*b", std::string(300, 'a'), 0},
+    };
+    for (const auto& c : cases) {
+        const LikePattern pattern = LikePattern::compile(c.pattern);
+        std::size_t steps = 0, bound = 0;
+        int matched = 0;
+        for (const auto& name : test::jet::hostileNames()) {
+            const std::string text = name + c.suffix;
+            matched += pattern.matches(text, steps);
+            bound += (text.size() + 1) * (c.pattern.size() + 1);
+        }
+        EXPECT_EQ(matched, c.matches) << c.pattern;
+        EXPECT_LE(steps, bound) << c.pattern;
+    }
 }
 
 TEST(Like, ReadsAnyBytes) {
