@@ -4,6 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
+FUZZ_CI_SECONDS ?= 40
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
 WINDOWS_BUILD ?= build-windows
@@ -56,9 +57,10 @@ fuzz-build: deps
 fuzz: fuzz-build
 	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# In CI: each target for 60 seconds.
+# In CI: each target for FUZZ_CI_SECONDS, two at a time, so that the twelve
+# targets fuzz for about four minutes in all.
 fuzz-ci: fuzz-build
-	scripts/fuzz $(FUZZ_BUILD) 60
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
 
 # The benchmarks alone, optimised as they ship: no test is built.
 bench: deps

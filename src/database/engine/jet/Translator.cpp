@@ -1,7 +1,5 @@
 #include "database/engine/jet/Translator.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "automation/Date.h"
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
+#include "database/engine/SqliteApi_p.h"
 #include "database/engine/jet/Format.h"
 #include "database/engine/jet/Functions.h"
 #include "database/engine/jet/Parser.h"
