@@ -231,12 +231,31 @@ std::optional<std::string> textOf(const Variant& v) {
     return v.toText();
 }
 
+// Whether libmdb 1.0 can walk a table's usage map, the list of its data pages.
+// It trusts the map's size and the pages it names: a map too short for its
+// kind is read past its end, and a page of the second kind's list past the
+// file's last page ends the process.
+bool usageMapReadable(const MdbTableDef& table, std::size_t pages) {
+    const unsigned char* map = table.usage_map;
+    if (!map || table.map_sz < 1) return false;
+    if (map[0] == 0) return table.map_sz >= 5;
+    if (map[0] != 1) return false;
+    for (std::size_t i = 1; i + 4 <= table.map_sz; i += 4) {
+        const std::uint32_t page = map[i] | map[i + 1] << 8 | map[i + 2] << 16 | static_cast<std::uint32_t>(map[i + 3]) << 24;
+        if (page >= pages) return false;
+    }
+    return true;
+}
+
 // Reads one table with libmdb's messages caught; a message is an error naming the table.
-JetTable readTable(MdbHandle* mdb, MdbCatalogEntry* entry, const std::string& file) {
+JetTable readTable(MdbHandle* mdb, MdbCatalogEntry* entry, std::size_t pages, const std::string& file) {
     LibraryMessages messages;
     JetTable result;
     {
         TablePtr table(mdb_read_table(entry));
+        if (table && !usageMapReadable(*table, pages)) {
+            throw SourceError(file, 0, "table " + std::string(entry->object_name) + ": the file is damaged (its list of pages does not read)");
+        }
         if (table) result = TableReader(mdb, table.get(), file).read();
         const std::string message = messages.firstLine();
         if (!table || !message.empty()) {
@@ -247,10 +266,10 @@ JetTable readTable(MdbHandle* mdb, MdbCatalogEntry* entry, const std::string& fi
     return result;
 }
 
-JetTable readSystemTable(MdbHandle* mdb, const char* name, const std::string& file) {
+JetTable readSystemTable(MdbHandle* mdb, const char* name, std::size_t pages, const std::string& file) {
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && std::strcmp(entry->object_name, name) == 0) return readTable(mdb, entry, file);
+        if (entry->object_type == MDB_TABLE && std::strcmp(entry->object_name, name) == 0) return readTable(mdb, entry, pages, file);
     }
     return {};
 }
@@ -282,7 +301,7 @@ bool readCatalog(MdbHandle* mdb, std::size_t pages, std::string& pastEnd) {
     objects.table_pg = 2;
     std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
     TablePtr table(mdb_read_table(&objects));
-    if (!table || !mdb_read_columns(table.get())) return false;
+    if (!table || !usageMapReadable(*table, pages) || !mdb_read_columns(table.get())) return false;
     // libmdb writes up to its bind size into a bound buffer.
     std::vector<char> id(kBindSize), name(kBindSize), type(kBindSize), flags(kBindSize), properties(kBindSize);
     for (auto [column, buffer] : {std::pair{"Id", &id}, {"Name", &name}, {"Type", &type}, {"Flags", &flags}}) {
@@ -340,11 +359,11 @@ JetDatabase readHandle(MdbHandle* mdb, std::size_t pages, const std::string& fil
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-        db.tables.push_back(readTable(mdb, entry, file));
+        db.tables.push_back(readTable(mdb, entry, pages, file));
     }
     // Stored queries: their names and ids in the object table, their parts in the query table.
-    const JetTable objects = readSystemTable(mdb, "MSysObjects", file);
-    const JetTable parts = readSystemTable(mdb, "MSysQueries", file);
+    const JetTable objects = readSystemTable(mdb, "MSysObjects", pages, file);
+    const JetTable parts = readSystemTable(mdb, "MSysQueries", pages, file);
     const int idAt = columnIndex(objects, "Id"), nameAt = columnIndex(objects, "Name"), typeAt = columnIndex(objects, "Type");
     std::map<std::int32_t, std::size_t> byId;
     if (idAt >= 0 && nameAt >= 0 && typeAt >= 0) {

@@ -91,6 +91,48 @@ TEST(JetFile, DamagedObjectPropertiesDoNotStopTheReader) {
     }
 }
 
+// A table's usage map lists its data pages; libmdb 1.0 follows it without
+// checking it, and on a map naming a page past the file's end it ended the
+// process or read past the map. A damaged map is the table's error instead.
+TEST(JetFile, ADamagedListOfATablesPagesIsRefusedWithTheTablesName) {
+    const std::string whole = fileBytes(kMonitor).toStdString();
+    constexpr std::size_t kPage = 4096, kUsageMapAt = 55;  // Jet 4: the map's page and row in a table's definition
+    auto at32 = [](const std::string& b, std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8 |
+                                          static_cast<unsigned char>(b[i + 2]) << 16 | static_cast<unsigned char>(b[i + 3]) << 24);
+    };
+    // Where each user table's map begins: the definitions are the pages of
+    // type 2 after the object table's own (page 2).
+    std::vector<std::size_t> maps;
+    for (std::size_t p = 3; p < whole.size() / kPage; ++p) {
+        if (whole[p * kPage] != 2) continue;
+        const std::uint32_t where = at32(whole, p * kPage + kUsageMapAt);
+        const std::size_t page = where >> 8, row = where & 0xFF;
+        const std::size_t offset = static_cast<unsigned char>(whole[page * kPage + 14 + 2 * row]) |
+                                   (static_cast<unsigned char>(whole[page * kPage + 15 + 2 * row]) & 0x1F) << 8;
+        maps.push_back(page * kPage + offset);
+    }
+    ASSERT_FALSE(maps.empty());
+    const struct {
+        const char* what;
+        std::string head;  // the map's kind, then the first page it names
+    } cases[] = {
+        {"a list of pages past the end", std::string("\x01\x00\x00\xff\x00", 5)},
+        {"a kind of map there is not", std::string("\x07", 1)},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = whole;
+        for (const std::size_t map : maps) bytes.replace(map, c.head.size(), c.head);
+        try {
+            ix::readJetBytes(bytes, "damaged.mdb");
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const ix::SourceError& e) {
+            EXPECT_EQ(e.file(), "damaged.mdb");
+            EXPECT_NE(e.problem().find("its list of pages does not read"), std::string::npos) << c.what << ": " << e.problem();
+        }
+    }
+}
+
 TEST(JetQuery, StoredQueryRowsBecomeTheirText) {
     using Row = ix::JetQueryRow;
     auto row = [](int attribute, std::optional<std::string> name1, std::optional<std::string> name2,
