@@ -40,6 +40,23 @@ std::vector<std::size_t> eventLines(const std::string& bytes) {
     return lines;
 }
 
+// A zone the file describes may give any offset; a clock a day or more away
+// from UTC would put the kick-off on a day its local texts cannot show.
+bool offsetsWithinADay(icaltimezone* zone) {
+    icalcomponent* definition = icaltimezone_get_component(zone);
+    if (!definition) return true;
+    for (icalcomponent* part = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        for (const icalproperty_kind kind : {ICAL_TZOFFSETTO_PROPERTY, ICAL_TZOFFSETFROM_PROPERTY}) {
+            for (icalproperty* p = icalcomponent_get_first_property(part, kind); p; p = icalcomponent_get_next_property(part, kind)) {
+                const int offset = kind == ICAL_TZOFFSETTO_PROPERTY ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
+                if (offset <= -86400 || offset >= 86400) return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool startsLikeICalendar(const std::string& bytes) {
     constexpr std::string_view begin = "BEGIN:VCALENDAR";
     return automation::ascii::equalsNoCase(std::string_view(bytes).substr(contentStart(bytes), begin.size()), begin);
@@ -123,6 +140,9 @@ struct Reader {
             if (const auto zone = findZone(zoneName)) {
                 offsets = offsetsOf(*zone);
             } else if (icaltimezone* own = icalcomponent_get_timezone(calendar, zoneName.c_str())) {
+                if (!offsetsWithinADay(own)) {
+                    fail(line, "the time zone \"" + zoneName + "\" described in the file sets its clocks a day or more from UTC");
+                }
                 offsets = [own](std::int64_t utc) {
                     icaltimetype u = icaltime_from_timet_with_zone(static_cast<time_t>(utc), 0,
                                                                    icaltimezone_get_utc_timezone());

@@ -117,6 +117,11 @@ TEST(Readers, MalformedSourcesGiveOneErrorNamingFileAndLine) {
          "floating.ics:4: the event's time is floating (no zone, not UTC): say where with --zone"},
         {"zone.ics", std::nullopt, calendar(event("DTSTART;TZID=Nowhere:20251226T123000\r\nSUMMARY:A v B\r\n")), "",
          "zone.ics:4: the time zone \"Nowhere\" is neither in the system's zone database nor described in the file"},
+        {"offset.ics", std::nullopt,
+         calendar(event("DTSTART;TZID=Far Out:20250816T150000\r\nSUMMARY:A v B\r\n"),
+                  "BEGIN:VTIMEZONE\r\nTZID:Far Out\r\nBEGIN:STANDARD\r\nDTSTART:19701025T020000\r\n"
+                  "TZOFFSETFROM:+0100\r\nTZOFFSETTO:30000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"),
+         "", "offset.ics:12: the time zone \"Far Out\" described in the file sets its clocks a day or more from UTC"},
         {"nostart.ics", std::nullopt, calendar(event("UID:x\r\nSUMMARY:A v B\r\n")), "",
          "nostart.ics:4: the event has no DTSTART"},
         {"broken.json", std::nullopt, "{\n  \"matches\": [\n    {\"team1\": \"A\",\n  ]\n}\n", "",
