@@ -160,6 +160,12 @@ public:
             int start = 0;
             size_t size = 0;
             if (mdb_find_row(mdb_, static_cast<int>(table_->cur_row) - 1, &start, &size) != 0) fail(record, "the record cannot be found on its page");
+            // libmdb cracks the record where the page's list of offsets says,
+            // flags and all: an offset marked as a record moved to another
+            // page, or one a damaged file gives, runs past the page it read.
+            if (start < 0 || size == 0 || static_cast<std::size_t>(start) + size > static_cast<std::size_t>(mdb_->fmt->pg_size)) {
+                fail(record, "the record lies outside its page (moved or damaged)");
+            }
             const int cracked = mdb_crack_row(table_, start, size, fields.data());
             if (cracked < static_cast<int>(n)) fail(record, "the record is damaged");
             std::vector<Variant> row;

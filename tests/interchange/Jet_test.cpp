@@ -133,6 +133,29 @@ TEST(JetFile, ADamagedListOfATablesPagesIsRefusedWithTheTablesName) {
     }
 }
 
+// A record's offset on its page carries flags; libmdb hands it on with them,
+// so that a record marked as moved was read thousands of bytes past its page.
+TEST(JetFile, ARecordMarkedAsMovedIsRefusedNotReadPastItsPage) {
+    std::string bytes = fileBytes(kMonitor).toStdString();
+    constexpr std::size_t kPage = 4096;
+    // The last record of the object table's first page of records (pages of
+    // type 1 whose owner, at byte 4, is the table's definition on page 2).
+    std::size_t page = 0;
+    for (std::size_t p = 3; p < bytes.size() / kPage && !page; ++p) {
+        if (bytes[p * kPage] == 1 && bytes[p * kPage + 4] == 2 && bytes[p * kPage + 5] == 0) page = p;
+    }
+    ASSERT_NE(page, 0u);
+    const std::size_t records = static_cast<unsigned char>(bytes[page * kPage + 12]);
+    ASSERT_GT(records, 1u);
+    bytes[page * kPage + 14 + 2 * (records - 1) + 1] |= '\x80';
+    try {
+        ix::readJetBytes(bytes, "moved.mdb");
+        ADD_FAILURE() << "read";
+    } catch (const ix::SourceError& e) {
+        EXPECT_EQ(e.problem(), "table MSysObjects, record " + std::to_string(records) + ": the record lies outside its page (moved or damaged)");
+    }
+}
+
 TEST(JetQuery, StoredQueryRowsBecomeTheirText) {
     using Row = ix::JetQueryRow;
     auto row = [](int attribute, std::optional<std::string> name1, std::optional<std::string> name2,
