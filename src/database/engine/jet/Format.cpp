@@ -96,8 +96,12 @@ void appendDate(std::string& out, double serial, std::string_view p, const Local
             i += 4;
             continue;
         }
+        // Only the letters below read as a run; counting the run of any
+        // other character would count it again at each of its characters.
         std::size_t n = 1;
-        while (i + n < p.size() && ascii::toLower(p[i + n]) == lc) ++n;
+        if (std::string_view("cdwmqyhnst").find(lc) != std::string_view::npos) {
+            while (i + n < p.size() && ascii::toLower(p[i + n]) == lc) ++n;
+        }
         switch (lc) {
         case 'c':
             appendGeneralDate(out, serial, f, depth);

@@ -65,6 +65,12 @@ TEST(Format, DatePatterns) {
         {"\\d d", "d 20"},
     };
     for (const auto& c : cases) EXPECT_EQ(number(sunday(), c.format), c.expected) << c.format;
+    // Characters that are no part of a pattern stand for themselves, in a
+    // pattern of any length: each run of them is read once, not once for
+    // each of its characters.
+    const std::string run(200000, '\xff'), dashes(200000, '-');
+    EXPECT_EQ(number(sunday(), ("yyyy" + run + "mm").c_str()), "2026" + run + "12");
+    EXPECT_EQ(number(sunday(), (dashes + "cc").c_str()), dashes + number(sunday(), "c"));
     // A text that reads as a date is formatted as one.
     EXPECT_EQ(text("2026-12-20", "dddd"), "Sunday");
     EXPECT_EQ(text("not a date", "yyyy"), "not a date");
