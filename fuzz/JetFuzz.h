@@ -33,7 +33,7 @@ namespace jet = database::engine::jet;
 
 // A slow query (a join of the table with itself a few times) is stopped here:
 // the fuzzer looks for faults, not for the time such a query takes.
-inline constexpr std::chrono::milliseconds kQueryLimit{400};
+inline constexpr std::chrono::milliseconds kQueryLimit{100};
 inline constexpr int kRowLimit = 2000;
 inline constexpr int kFixtureRows = 385;
 
