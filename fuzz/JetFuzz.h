@@ -2,7 +2,7 @@
 // What the query language's targets share: an in-memory connection of the
 // engine's SQLite with the language's functions registered on a fixed clock
 // and the United States formats, the tables of a fixtures file holding a
-// season of 385 fixtures, a few stored queries, and a runner that executes a
+// season of 385 fixtures (or the first of them), a few stored queries, and a runner that executes a
 // translated statement within a time limit and rolls back whatever it changed.
 //
 // The runner's properties: SQLite takes every statement the translator gives
@@ -46,7 +46,7 @@ inline constexpr int kFixtureRows = 385;
 
 class JetDb {
 public:
-    JetDb() {
+    explicit JetDb(int fixtureRows = kFixtureRows) {
         QOR_FUZZ_CHECK(sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK);
         auto context = std::make_shared<jet::Context>();
         context->now = [] { return automation::Date::fromParts(2025, 8, 20, 10, 30, 0); };
@@ -70,7 +70,7 @@ public:
             const std::string name = kClubs[i];
             raw("INSERT INTO teams VALUES (" + std::to_string(i + 1) + ", " + quote(name) + ", " + quote(name.substr(0, 8)) + ")");
         }
-        for (int i = 0; i < kFixtureRows; ++i) {
+        for (int i = 0; i < fixtureRows; ++i) {
             const int home = i % clubs, away = (i * 7 + 3) % clubs;
             // Kick-offs from 16 August 2025 on, three or four days apart, some still without one.
             const std::string date = i % 37 == 5 ? "NULL" : std::to_string(45885.0 + i * 0.875 + (i % 4) * 0.0625);

@@ -15,8 +15,10 @@ namespace {
 
 using qor::fuzz::jet::Translation;
 
+// Eighty rows hold every kind of value the season has (played or not, a
+// kick-off or none) at a fifth of the cost of a statement over all of them.
 qor::fuzz::JetDb& database() {
-    static qor::fuzz::JetDb db;
+    static qor::fuzz::JetDb db(80);
     return db;
 }
 

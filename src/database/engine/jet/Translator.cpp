@@ -369,7 +369,7 @@ private:
             std::string list;
             bool collate = !isNumeric(a.type);
             if (e->select) {
-                SelectOut sub = select(*e->select, &scope, false);
+                SelectOut sub = select(tested(*e->select), &scope, false);
                 if (!sub.columns.empty() && isNumeric(sub.columns[0].type)) collate = false;
                 list = sub.sql;
             } else {
@@ -393,7 +393,7 @@ private:
             return s;
         }
         case Expr::Kind::Exists: {
-            SelectOut sub = select(*e->select, &scope, false);
+            SelectOut sub = select(tested(*e->select), &scope, false);
             Sql s;
             s.text = "(EXISTS (" + sub.sql + "))";
             s.truth = true;
@@ -461,9 +461,19 @@ private:
         return s;
     }
 
+    // A subquery whose rows are only tested (EXISTS, IN, ANY, ALL) gives the
+    // same answer in any order unless TOP takes its first rows: its ORDER BY
+    // goes, since the engine's SQLite lets no ORDER BY of a subquery name the
+    // fields of the query around it.
+    static Select tested(const Select& sel) {
+        Select out = sel;
+        if (std::none_of(sel.cores.begin(), sel.cores.end(), [](const Core* c) { return c->hasTop; })) out.orderBy.clear();
+        return out;
+    }
+
     // x op ANY (SELECT y ...) and x op ALL (SELECT y ...).
     Sql quantified(const Expr* e, const Sql& a, Scope& scope) {
-        SelectOut sub = select(*e->args[1]->select, &scope, false);
+        SelectOut sub = select(tested(*e->args[1]->select), &scope, false);
         if (sub.columns.empty()) throw syntax("Syntax error in query expression " + quoted(source(e)) + ".");
         const ResultColumn& first = sub.columns[0];
         const std::string ref = "\"qor_q\"." + quoteName(first.name);

@@ -263,6 +263,29 @@ TEST_F(Translator, AZeroByteIsNoCharacterOfTheLanguage) {
     EXPECT_EQ(errorOf([&] { jet::translateCriterion("info2a = 'x\0'"s, {{"info2a", "\"info2a\"", Type::Text}}); }), 3075);
 }
 
+// A subquery whose rows are only tested may order them by the outer query's
+// fields, which changes nothing: it gives what the same subquery gives unordered.
+TEST_F(Translator, ATestedSubqueryMayOrderByTheOuterQuerysFields) {
+    const struct {
+        const char* ordered;
+        const char* unordered;
+    } cases[] = {
+        {"SELECT name FROM teams AS t WHERE EXISTS (SELECT * FROM fixtures AS f WHERE f.homeid = t.id ORDER BY t.id AND f.played) ORDER BY name",
+         "SELECT name FROM teams AS t WHERE EXISTS (SELECT * FROM fixtures AS f WHERE f.homeid = t.id) ORDER BY name"},
+        {"SELECT name FROM teams AS t WHERE NOT EXISTS (SELECT * FROM fixtures AS f WHERE f.homeid = t.id AND f.id > 2 ORDER BY t.name DESC) ORDER BY name",
+         "SELECT name FROM teams AS t WHERE NOT EXISTS (SELECT * FROM fixtures AS f WHERE f.homeid = t.id AND f.id > 2) ORDER BY name"},
+        {"SELECT name FROM teams AS t WHERE t.id IN (SELECT homeid FROM fixtures AS f ORDER BY t.id, f.id) ORDER BY name",
+         "SELECT name FROM teams AS t WHERE t.id IN (SELECT homeid FROM fixtures AS f) ORDER BY name"},
+        {"SELECT name FROM teams AS t WHERE t.id > ANY (SELECT homeid FROM fixtures AS f ORDER BY t.id) ORDER BY name",
+         "SELECT name FROM teams AS t WHERE t.id > ANY (SELECT homeid FROM fixtures AS f) ORDER BY name"},
+    };
+    for (const auto& c : cases) {
+        const auto rows = db_.run(c.unordered);
+        EXPECT_FALSE(rows.empty()) << c.unordered;
+        EXPECT_EQ(db_.run(c.ordered), rows) << c.ordered;
+    }
+}
+
 // A query with aggregates and HAVING but no GROUP BY is one group, whose row
 // the condition keeps or drops; without aggregates HAVING filters the rows.
 TEST_F(Translator, HavingWithoutGroupBy) {
