@@ -370,7 +370,8 @@ private:
             bool collate = !isNumeric(a.type);
             if (e->select) {
                 SelectOut sub = select(tested(*e->select), &scope, false);
-                if (!sub.columns.empty() && isNumeric(sub.columns[0].type)) collate = false;
+                if (sub.columns.size() != 1) throw oneField(e);
+                if (isNumeric(sub.columns[0].type)) collate = false;
                 list = sub.sql;
             } else {
                 for (std::size_t i = 1; i < e->args.size(); ++i) {
@@ -401,6 +402,7 @@ private:
         }
         case Expr::Kind::Subquery: {
             SelectOut sub = select(*e->select, &scope, false);
+            if (sub.columns.size() != 1) throw oneField(e);
             Sql s;
             s.text = "(" + sub.sql + ")";
             if (!sub.columns.empty()) s.type = sub.columns[0].type;
@@ -459,6 +461,13 @@ private:
         s.text = "(" + (needsCollation(a, b) ? collated(a.text) : a.text) + " " + e->op + " " + b.text + ")";
         s.truth = true;
         return s;
+    }
+
+    // A subquery that stands for a value, or for the values IN looks among,
+    // gives one field.
+    automation::Error oneField(const Expr* e) const {
+        return syntax("Syntax error in query expression " + quoted(source(e)) +
+                      ": a subquery that stands for a value selects one field; to test whether it has rows, use EXISTS.");
     }
 
     // A subquery whose rows are only tested (EXISTS, IN, ANY, ALL) gives the

@@ -155,6 +155,12 @@ TEST_F(Translator, ErrorsInTheLanguagesWords) {
         {"SELECT * FROM fixtures JOIN teams ON 1 = 1", "3075 Syntax error in JOIN operation: say INNER, LEFT or RIGHT JOIN."},
         {"SELECT TOP 1e30 * FROM fixtures", "3075 The TOP value '1e30' is not valid: it must be a whole number above 0, or a percentage up to 100."},
         {"SELECT id FROM fixtures ORDER BY 99999999999999999999", "3075 Syntax error in ORDER BY clause: there is no result column 99999999999999999999."},
+        {"SELECT (SELECT id, info2a FROM fixtures WHERE id = 1) FROM teams",
+         "3075 Syntax error in query expression '(SELECT id, info2a FROM fixtures WHERE id = 1)': a subquery that stands for a value "
+         "selects one field; to test whether it has rows, use EXISTS."},
+        {"SELECT name FROM teams WHERE id IN (SELECT * FROM fixtures)",
+         "3075 Syntax error in query expression 'id IN (SELECT * FROM fixtures)': a subquery that stands for a value selects one "
+         "field; to test whether it has rows, use EXISTS."},
         {"SELECT id FROM fixtures UNION SELECT id, info2a FROM fixtures",
          "3075 The number of columns in the two selected tables or queries of a union query do not match."},
     };
