@@ -7,6 +7,7 @@
 
 #include "automation/Ascii.h"
 #include "automation/CodePage.h"
+#include "automation/Utf8.h"
 #include "automation/Variant.h"
 #include "database/engine/Engine.h"
 #include "database/engine/EngineError.h"
@@ -384,7 +385,7 @@ void fnLen(const Call& c) {
 std::string folded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) appendChar(out, foldCase(nextChar(s, i)));
+    for (std::size_t i = 0; i < s.size();) automation::appendUtf8(out, foldCase(nextChar(s, i)));
     return out;
 }
 
@@ -576,7 +577,7 @@ void fnChrW(const Call& c) {
     if (n < 0) n += 65536;
     if (n >= 0xD800 && n <= 0xDFFF) throw invalidArgument();
     std::string out;
-    appendChar(out, static_cast<char32_t>(n));
+    automation::appendUtf8(out, static_cast<char32_t>(n));
     c.result(out);
 }
 

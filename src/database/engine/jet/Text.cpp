@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "automation/Ascii.h"
+#include "automation/Utf8.h"
 #include "database/engine/SqliteApi_p.h"
 #include "database/engine/jet/TextBackend_p.h"
 
@@ -30,8 +31,8 @@ int TextCollator::compare(std::string_view a, std::string_view b) const {
 
 int TextCollator::compare(char32_t a, char32_t b) const {
     std::string x, y;
-    appendChar(x, a);
-    appendChar(y, b);
+    automation::appendUtf8(x, a);
+    automation::appendUtf8(y, b);
     return compare(x, y);
 }
 
@@ -84,24 +85,6 @@ char32_t nextChar(std::string_view s, std::size_t& i) {
     return c;
 }
 
-void appendChar(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::size_t charCount(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++n) nextChar(s, i);
@@ -125,7 +108,7 @@ template <class F>
 std::string mapChars(std::string_view s, F f) {
     std::string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) appendChar(out, f(nextChar(s, i)));
+    for (std::size_t i = 0; i < s.size();) automation::appendUtf8(out, f(nextChar(s, i)));
     return out;
 }
 
@@ -146,7 +129,7 @@ std::string properText(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const char32_t c = nextChar(s, i);
         const bool letter = backend::isAlphanumeric(c) || c == '\'';
-        appendChar(out, letter && wordStart ? backend::title(c) : backend::lower(c));
+        automation::appendUtf8(out, letter && wordStart ? backend::title(c) : backend::lower(c));
         wordStart = !letter;
     }
     return out;

@@ -47,7 +47,6 @@ void registerCollation(sqlite3* db, std::shared_ptr<const TextCollator> collator
 // start a valid sequence is read as the character of that value, so that any
 // bytes stay readable in linear time.
 char32_t nextChar(std::string_view s, std::size_t& i);
-void appendChar(std::string& out, char32_t c);
 std::size_t charCount(std::string_view s);
 // The byte offset of the character with that 0-based index (s.size() past the end).
 std::size_t byteOffset(std::string_view s, std::size_t charIndex);
