@@ -1274,11 +1274,14 @@ private:
             if (!order.empty()) order += ", ";
             order += orderTerm(orderExpr(item.expr, scope, core), item.descending);
         }
-        // Without its own order, a crosstab lists its rows by their headings.
+        // Without its own order, a crosstab lists its rows by their headings,
+        // named by their result numbers: a heading that is a number constant
+        // would otherwise read to SQLite as a result number itself.
         if (order.empty()) {
             for (std::size_t i = 0; i < c.items.size() && i < core.itemSql.size(); ++i) {
                 if (!order.empty()) order += ", ";
-                order += orderTerm(typed(core.itemSql[i], core.columns[i].type), false);
+                const std::string number = std::to_string(i + 1);
+                order += isNumeric(core.columns[i].type) ? number : number + " COLLATE " + kTextCollation;
             }
         }
         t.sql = columns + core.body + (order.empty() ? "" : " ORDER BY " + order);

@@ -461,6 +461,9 @@ TEST_F(Translator, ACrosstabWithoutHeadingsAsksForThem) {
     EXPECT_EQ(done.columns[2].name, "0");
     EXPECT_EQ(db_.run("TRANSFORM Sum(goals) SELECT homeid FROM fixtures GROUP BY homeid PIVOT played"),
               (std::vector<std::string>{"1|2|1", "2|Null|Null"}));
+    // A row heading that is a number constant is a value, not a result number.
+    EXPECT_EQ(db_.run("TRANSFORM Sum(goals) SELECT 6 FROM fixtures WHERE homeid = 1 GROUP BY homeid PIVOT played"),
+              (std::vector<std::string>{"6|2|1"}));
     EXPECT_EQ(errorOf([&] { db_.translate("TRANSFORM Sum(goals) SELECT homeid FROM fixtures PIVOT played"); }), 3075);
 }
 
